@@ -1,0 +1,15 @@
+# tw_embed(TARGET SYMBOL FILE): compiles FILE's bytes into TARGET as
+#   extern const unsigned char SYMBOL[]; extern const unsigned long SYMBOL_size;
+# regenerated whenever FILE changes.
+function(tw_embed target symbol file)
+  get_filename_component(abs "${file}" ABSOLUTE)
+  set(out "${CMAKE_BINARY_DIR}/embedded/${symbol}.cpp")
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -DIN=${abs} -DOUT=${out} -DSYMBOL=${symbol}
+            -P "${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake"
+    DEPENDS "${abs}" "${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake"
+    COMMENT "Embedding ${file}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
+endfunction()

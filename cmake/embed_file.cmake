@@ -1,0 +1,12 @@
+# Writes the bytes of IN as a C++ array named SYMBOL into OUT.
+file(READ "${IN}" hex HEX)
+string(LENGTH "${hex}" hexlen)
+math(EXPR size "${hexlen} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){24})" "\\1\n" bytes "${bytes}")
+file(WRITE "${OUT}"
+  "// Generated from ${IN}; do not edit.\n"
+  "namespace tw::embedded {\n"
+  "extern const unsigned char ${SYMBOL}[] = {\n${bytes}\n};\n"
+  "extern const unsigned long ${SYMBOL}_size = ${size};\n"
+  "}\n")

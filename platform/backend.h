@@ -1,0 +1,80 @@
+// What the portable code needs of the desktop: the window, the pointer, the
+// clock, the message pump, sleeping, the display mode and ending the process.
+// One implementation per desktop lives under platform/ (SDL2, Win32); tests
+// drive the portable code with a scripted fake.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/surface.h"
+
+namespace tw {
+
+// Display mode record, in the field layout the mode calls fill and take.
+struct DevMode {
+  uint16_t dmSize = 0;
+  uint16_t dmDriverExtra = 0;
+  uint32_t dmFields = 0;
+  uint32_t dmBitsPerPel = 0;
+  uint32_t dmPelsWidth = 0;
+  uint32_t dmPelsHeight = 0;
+  uint32_t dmDisplayFlags = 0;
+  uint32_t dmDisplayFrequency = 0;
+};
+
+constexpr uint32_t DM_BITSPERPEL = 0x00040000;
+constexpr uint32_t DM_PELSWIDTH = 0x00080000;
+constexpr uint32_t DM_PELSHEIGHT = 0x00100000;
+constexpr uint32_t DM_DISPLAYFREQUENCY = 0x00400000;
+// Mode number that reads the mode the display is in now.
+constexpr uint32_t ENUM_CURRENT_SETTINGS = 0xFFFFFFFFu;
+constexpr int32_t DISP_CHANGE_SUCCESSFUL = 0;
+constexpr int32_t DISP_CHANGE_FAILED = -1;
+
+// Button codes of MouseDown.
+constexpr int16_t kLeftButton = 1;
+constexpr int16_t kRightButton = 2;
+constexpr int16_t kMiddleButton = 4;
+
+// The window's event handlers, run only inside PumpMessages.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  virtual void MouseDown(int16_t button, int16_t shift, float x, float y) = 0;
+  virtual void Unload(int16_t cancel) = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Window: the handlers that PumpMessages runs, showing it, and the present
+  // of the frame: the top-left 640 x 480 pixels of `frame` to the window at
+  // (0, 0) in one transfer.
+  virtual void SetHandlers(WindowEvents* events) = 0;
+  virtual void ShowWindow() = 0;
+  virtual void Present(const Surface& frame) = 0;
+  // Runs the window's Unload handler (the left button does this).
+  virtual void UnloadWindow() = 0;
+  // Ends the process at once with the given status; never returns.
+  [[noreturn]] virtual void EndProcess(int status) = 0;
+
+  // Pointer position in the window's client pixels.
+  virtual bool GetCursorPos(Point* p) = 0;
+  // Local time of day in seconds, with its fraction.
+  virtual double SecondsSinceMidnight() = 0;
+  // Runs the waiting window messages through the handlers, then returns.
+  virtual void PumpMessages() = 0;
+  virtual void SleepEx(uint32_t milliseconds, bool alertable) = 0;
+
+  // Display modes: mode number 0, 1, ... fills `mode` and returns nonzero
+  // while the display has such a mode; ENUM_CURRENT_SETTINGS reads the
+  // current one. `device` null means the display the program runs on.
+  virtual int EnumDisplaySettingsA(const char* device, uint32_t mode_number,
+                                   DevMode* mode) = 0;
+  // Asks for the width and height (and whatever else dmFields names) of
+  // `mode`; returns DISP_CHANGE_SUCCESSFUL or a failure code.
+  virtual int32_t ChangeDisplaySettingsA(DevMode* mode, uint32_t flags) = 0;
+};
+
+}  // namespace tw

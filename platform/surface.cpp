@@ -1,0 +1,201 @@
+#include "platform/surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace tw {
+
+namespace {
+
+constexpr int kRowAlignPixels = 16;  // 64-byte rows
+
+int PitchFor(int width) {
+  return (width + kRowAlignPixels - 1) / kRowAlignPixels * kRowAlignPixels;
+}
+
+}  // namespace
+
+void Surface::Free::operator()(uint32_t* p) const { std::free(p); }
+
+Surface::Surface(int width, int height)
+    : width_(width), height_(height), pitch_(PitchFor(width)) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    throw std::invalid_argument("surface size out of range");
+  }
+  size_t bytes = static_cast<size_t>(pitch_) * height_ * sizeof(uint32_t);
+  void* p = std::aligned_alloc(64, bytes);
+  if (!p) throw std::bad_alloc();
+  storage_.reset(static_cast<uint32_t*>(p));
+  pixels_ = storage_.get();
+  std::memset(pixels_, 0, bytes);
+}
+
+void SetBackColor(Surface& s, Colour c) {
+  s.back_color = c;
+  const uint32_t v = static_cast<uint32_t>(c);
+  for (int y = 0; y < s.Height(); ++y) std::fill_n(s.Row(y), s.Width(), v);
+}
+
+void SetForeColor(Surface& s, Colour c) { s.fore_color = c; }
+Colour GetForeColor(const Surface& s) { return s.fore_color; }
+void SetFillColor(Surface& s, Colour c) { s.fill_color = c; }
+
+namespace {
+
+// floor(a / b) for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// Lines are rasterized between whole-pixel end points; coordinates far
+// outside any surface are not drawn at all.
+bool ToPixel(float v, int64_t* out) {
+  if (!std::isfinite(v) || std::fabs(v) > 1e8f) return false;
+  *out = static_cast<int64_t>(std::nearbyint(v));
+  return true;
+}
+
+void PlotLine(Surface& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+              uint32_t colour) {
+  const int64_t dx = x2 - x1, dy = y2 - y1;
+  const bool x_major = std::llabs(dx) >= std::llabs(dy);
+  const int64_t n = x_major ? std::llabs(dx) : std::llabs(dy);
+  if (n == 0) {
+    if (x1 >= 0 && y1 >= 0 && x1 < s.Width() && y1 < s.Height())
+      s.SetPixel(static_cast<int>(x1), static_cast<int>(y1), colour);
+    return;
+  }
+  // Major coordinate m(t) = m1 + t * step; minor = minor1 + t * dminor / n,
+  // rounded to nearest with exact halves going to the smaller coordinate.
+  const int64_t m1 = x_major ? x1 : y1;
+  const int64_t step = (x_major ? dx : dy) > 0 ? 1 : -1;
+  const int64_t minor1 = x_major ? y1 : x1;
+  const int64_t dminor = x_major ? dy : dx;
+  const int64_t limit = x_major ? s.Width() : s.Height();
+  // Keep t where the major coordinate lies inside the surface.
+  int64_t t0 = 0, t1 = n;
+  if (step > 0) {
+    t0 = std::max<int64_t>(t0, -m1);
+    t1 = std::min<int64_t>(t1, limit - 1 - m1);
+  } else {
+    t0 = std::max<int64_t>(t0, m1 - (limit - 1));
+    t1 = std::min<int64_t>(t1, m1);
+  }
+  const int64_t minor_limit = x_major ? s.Height() : s.Width();
+  for (int64_t t = t0; t <= t1; ++t) {
+    const int64_t m = m1 + t * step;
+    const int64_t num = 2 * (minor1 * n + t * dminor) + n - 1;
+    const int64_t mi = FloorDiv(num, 2 * n);
+    if (mi < 0 || mi >= minor_limit) continue;
+    if (x_major)
+      s.SetPixel(static_cast<int>(m), static_cast<int>(mi), colour);
+    else
+      s.SetPixel(static_cast<int>(mi), static_cast<int>(m), colour);
+  }
+}
+
+}  // namespace
+
+void DrawLine(Surface& s, float x1, float y1, float x2, float y2) {
+  int64_t ax, ay, bx, by;
+  if (!ToPixel(x1, &ax) || !ToPixel(y1, &ay) || !ToPixel(x2, &bx) ||
+      !ToPixel(y2, &by))
+    return;
+  PlotLine(s, ax, ay, bx, by, static_cast<uint32_t>(s.fore_color));
+}
+
+void Polygon(Surface& s, const Point* pts, int count) {
+  if (count < 2 || pts == nullptr) return;
+  if (s.fill_solid && count >= 3) {
+    // Scanline fill: pixel (x, y) is inside when its centre (x + .5, y + .5)
+    // is; an edge covers the rows whose centres lie in [ytop, ybottom), and a
+    // span covers the pixels whose centres lie in [xleft, xright).
+    int64_t ymin = pts[0].y, ymax = pts[0].y;
+    for (int i = 1; i < count; ++i) {
+      ymin = std::min<int64_t>(ymin, pts[i].y);
+      ymax = std::max<int64_t>(ymax, pts[i].y);
+    }
+    const int64_t row0 = std::max<int64_t>(ymin, 0);
+    const int64_t row1 = std::min<int64_t>(ymax, s.Height());  // exclusive
+    std::vector<double> xs;
+    const uint32_t fill = static_cast<uint32_t>(s.fill_color);
+    for (int64_t y = row0; y < row1; ++y) {
+      const double yc = static_cast<double>(y) + 0.5;
+      xs.clear();
+      for (int i = 0; i < count; ++i) {
+        const Point& a = pts[i];
+        const Point& b = pts[(i + 1) % count];
+        if (a.y == b.y) continue;
+        const Point& top = a.y < b.y ? a : b;
+        const Point& bot = a.y < b.y ? b : a;
+        if (yc < top.y || yc >= bot.y) continue;
+        xs.push_back(top.x + (yc - top.y) * (static_cast<double>(bot.x) - top.x) /
+                                 (static_cast<double>(bot.y) - top.y));
+      }
+      std::sort(xs.begin(), xs.end());
+      uint32_t* row = s.Row(static_cast<int>(y));
+      for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+        // First pixel whose centre is >= xl, last whose centre is < xr.
+        int64_t xa = static_cast<int64_t>(std::ceil(xs[k] - 0.5));
+        int64_t xb = static_cast<int64_t>(std::ceil(xs[k + 1] - 0.5));  // exclusive
+        xa = std::max<int64_t>(xa, 0);
+        xb = std::min<int64_t>(xb, s.Width());
+        for (int64_t x = xa; x < xb; ++x) row[x] = fill;
+      }
+    }
+  }
+  const uint32_t fore = static_cast<uint32_t>(s.fore_color);
+  for (int i = 0; i < count; ++i) {
+    const Point& a = pts[i];
+    const Point& b = pts[(i + 1) % count];
+    PlotLine(s, a.x, a.y, b.x, b.y, fore);
+  }
+}
+
+void BitBlt(Surface& dest, int x, int y, int width, int height,
+            const Surface& src, int sx, int sy, RasterOp op) {
+  int64_t dx = x, dy = y, w = width, h = height, sx0 = sx, sy0 = sy;
+  if (w <= 0 || h <= 0) return;
+  // Clip the left/top edges against both surfaces, then the right/bottom.
+  int64_t cut = std::max<int64_t>({0, -dx, -sx0});
+  dx += cut; sx0 += cut; w -= cut;
+  cut = std::max<int64_t>({0, -dy, -sy0});
+  dy += cut; sy0 += cut; h -= cut;
+  w = std::min<int64_t>({w, dest.Width() - dx, src.Width() - sx0});
+  h = std::min<int64_t>({h, dest.Height() - dy, src.Height() - sy0});
+  if (w <= 0 || h <= 0) return;
+  const int cw = static_cast<int>(w);
+  for (int64_t r = 0; r < h; ++r) {
+    uint32_t* d = dest.Row(static_cast<int>(dy + r)) + dx;
+    const uint32_t* s = src.Row(static_cast<int>(sy0 + r)) + sx0;
+    switch (op) {
+      case SRCCOPY: std::memmove(d, s, static_cast<size_t>(cw) * 4); break;
+      case SRCAND: for (int i = 0; i < cw; ++i) d[i] &= s[i]; break;
+      case SRCPAINT: for (int i = 0; i < cw; ++i) d[i] |= s[i]; break;
+      case SRCINVERT: for (int i = 0; i < cw; ++i) d[i] ^= s[i]; break;
+    }
+  }
+}
+
+SurfaceArray::SurfaceArray(int width, int height) {
+  elements_.push_back(std::make_unique<Surface>(width, height));
+}
+
+void SurfaceArray::AddElement(int index) {
+  if (index != UpperIndex() + 1) throw std::out_of_range("surface array index in use or not next");
+  const Surface& t = *elements_[0];
+  auto e = std::make_unique<Surface>(t.Width(), t.Height());
+  e->fore_color = t.fore_color;
+  e->fill_color = t.fill_color;
+  e->fill_solid = t.fill_solid;
+  e->font = t.font;
+  SetBackColor(*e, t.back_color);
+  elements_.push_back(std::move(e));
+}
+
+}  // namespace tw

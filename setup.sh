@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything into build/, then either starts
+# the demo (./setup.sh demo) or runs every test (./setup.sh test).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+usage() { echo "usage: ./setup.sh demo|test" >&2; exit 2; }
+[ $# -eq 1 ] || usage
+mode=$1
+case "$mode" in demo|test) ;; *) usage ;; esac
+
+# Debian packages: the build, then what the end-to-end tests drive the real
+# program with (a private X server that can change its screen size, pointer
+# control, window and screen queries, screenshots).
+build_packages=(cmake g++ make pkg-config libsdl2-dev libjpeg62-turbo-dev
+  libfreetype-dev fonts-terminus-otb zlib1g-dev libgtest-dev libbenchmark-dev
+  libpixman-1-dev)
+test_packages=(tigervnc-standalone-server xdotool x11-utils x11-xserver-utils
+  imagemagick)
+packages=("${build_packages[@]}")
+[ "$mode" = test ] && packages+=("${test_packages[@]}")
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$(nproc)"
+
+if [ "$mode" = demo ]; then
+  exec ./build/tarnwick
+else
+  ctest --test-dir build --output-on-failure -j"$(nproc)"
+fi
