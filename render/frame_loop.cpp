@@ -1,0 +1,68 @@
+#include "render/frame_loop.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "helpers/mainm.h"
+#include "render/trail.h"
+#include "render/wave.h"
+
+namespace tw {
+namespace {
+
+// Counters wrap from 2^31 - 1 to -2^31.
+int32_t Increment(int32_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) + 1u);
+}
+
+}  // namespace
+
+int32_t WholeSeconds(double seconds) {
+  if (std::isnan(seconds)) return 0;
+  const double f = std::floor(seconds);
+  if (f >= 2147483647.0) return INT32_MAX;
+  if (f <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(f);
+}
+
+void ComposeFrame(const FrameParts& f, const LoopState& s) {
+  SetBackColor(f.Q, 0);
+  DrawWave(f.Q, f.W, s.Phase);
+  DrawTrail(f.Q, f.bank, s.MousePos, s.Trail[1], f.NoBlur);
+  // "-2147483648 fps" is the longest text; formatted on the stack, since this
+  // runs every frame.
+  char text[16];
+  const auto r = std::to_chars(text, text + 11, s.Fps);
+  std::memcpy(r.ptr, " fps", 4);
+  PrintAt(f.Q, 4, 4, std::string_view(text, static_cast<size_t>(r.ptr + 4 - text)));
+}
+
+void RunFrame(Backend& b, const FrameParts& f, LoopState& s) {
+  b.GetCursorPos(&s.MousePos);
+  ComposeFrame(f, s);
+  b.Present(f.Q);  // the top-left 640 x 480 of Q
+
+  for (size_t i = s.Trail.size() - 1; i >= 1; --i) s.Trail[i] = s.Trail[i - 1];
+  s.Trail[0] = s.MousePos;
+
+  // Two separate readings: a second that turns between them goes unseen.
+  if (WholeSeconds(b.SecondsSinceMidnight()) != s.LastSecond) {
+    s.Fps = s.FrameCount;
+    s.FrameCount = 0;
+  }
+  s.LastSecond = WholeSeconds(b.SecondsSinceMidnight());
+
+  s.Phase = Increment(s.Phase);
+  s.FrameCount = Increment(s.FrameCount);
+
+  b.PumpMessages();
+  b.SleepEx(1, true);
+}
+
+void FrameLoop(Backend& b, const FrameParts& f, LoopState& s) {
+  for (;;) RunFrame(b, f, s);
+}
+
+}  // namespace tw
