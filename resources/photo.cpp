@@ -1,0 +1,11 @@
+// The program's one way to the photograph: decode the JPEG compiled into it.
+#include "platform/picture.h"
+#include "resources/embedded.h"
+
+namespace tw {
+
+void LoadPhoto(Surface& W) {
+  LoadPicture(W, embedded::photo_jpg, embedded::photo_jpg_size);
+}
+
+}  // namespace tw
