@@ -11,5 +11,9 @@ function(tw_embed target symbol file)
     DEPENDS "${abs}" "${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake"
     COMMENT "Embedding ${file}"
     VERBATIM)
+  # The rule for a custom command's output belongs to the directory that adds
+  # it; this target carries it when TARGET lives in another directory.
+  add_custom_target(tw_embed_${symbol} DEPENDS "${out}")
+  add_dependencies(${target} tw_embed_${symbol})
   target_sources(${target} PRIVATE "${out}")
 endfunction()
