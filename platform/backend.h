@@ -36,6 +36,20 @@ constexpr int16_t kLeftButton = 1;
 constexpr int16_t kRightButton = 2;
 constexpr int16_t kMiddleButton = 4;
 
+// How the desktop makes the program's window: hidden at first, `width` x
+// `height` client pixels, shown in `back_color` until the first present, with
+// the pointer image of the icon file `pointer_ico` over it.
+struct WindowSpec {
+  const char* title = "";
+  int32_t width = 0;
+  int32_t height = 0;
+  bool borderless = false;
+  bool centred = false;
+  Colour back_color = 0;
+  const unsigned char* pointer_ico = nullptr;
+  unsigned long pointer_ico_size = 0;
+};
+
 // The window's event handlers, run only inside PumpMessages.
 class WindowEvents {
  public:
