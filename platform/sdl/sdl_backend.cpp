@@ -1,0 +1,303 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+
+#include "platform/icon.h"
+
+namespace tw {
+namespace {
+
+// SDL's stand-ins for a display: they start without one and show nothing.
+bool IsHeadlessDriver(const char* name) {
+  return name == nullptr || std::strcmp(name, "offscreen") == 0 ||
+         std::strcmp(name, "dummy") == 0 || std::strcmp(name, "evdev") == 0;
+}
+
+// MouseDown's button codes: 1 left, 2 right, 4 middle, then the extra
+// buttons; never 1 for anything but the left one.
+int16_t ButtonCode(uint8_t sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return kLeftButton;
+    case SDL_BUTTON_RIGHT: return kRightButton;
+    case SDL_BUTTON_MIDDLE: return kMiddleButton;
+    case SDL_BUTTON_X1: return 8;
+    case SDL_BUTTON_X2: return 16;
+    default: return 32;
+  }
+}
+
+DevMode ToDevMode(const SDL_DisplayMode& m) {
+  DevMode d;
+  d.dmSize = sizeof(DevMode);
+  d.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+  d.dmBitsPerPel = SDL_BYTESPERPIXEL(m.format) * 8u;
+  d.dmPelsWidth = static_cast<uint32_t>(m.w);
+  d.dmPelsHeight = static_cast<uint32_t>(m.h);
+  d.dmDisplayFrequency = static_cast<uint32_t>(m.refresh_rate);
+  return d;
+}
+
+// A 32-bit ARGB cursor image of the icon: transparent where its AND mask is
+// set, its colour elsewhere.
+SDL_Cursor* MakeCursor(const unsigned char* ico, unsigned long size, std::string* error) {
+  Icon icon;
+  try {
+    icon = ReadIcon(ico, size);
+  } catch (const std::exception& e) {
+    *error = std::string("cannot read the pointer image: ") + e.what();
+    return nullptr;
+  }
+  SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
+  if (img == nullptr) {
+    *error = std::string("cannot make the pointer image: ") + SDL_GetError();
+    return nullptr;
+  }
+  for (int y = 0; y < icon.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(img->pixels) + y * img->pitch);
+    for (int x = 0; x < icon.width; ++x) {
+      const size_t i = static_cast<size_t>(y) * icon.width + x;
+      const uint32_t c = static_cast<uint32_t>(icon.colour[i]);  // 0x00BBGGRR
+      const uint32_t rgb = (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
+      row[x] = icon.transparent[i] ? 0u : 0xFF000000u | rgb;
+    }
+  }
+  SDL_Cursor* cursor = SDL_CreateColorCursor(img, 0, 0);
+  SDL_FreeSurface(img);
+  if (cursor == nullptr) *error = std::string("cannot make the pointer: ") + SDL_GetError();
+  return cursor;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& spec, std::string* error) {
+  // The window surface is copied to the screen by the platform's own image
+  // transfer; without this SDL 2.26 routes it through an OpenGL texture,
+  // which on a display without a GPU is several times slower and re-creates
+  // the window (and so loses its place) the first time it is asked for.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A full-screen window on a display without a window manager sees its
+  // focus come and go; it must not minimise itself for that.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("no display: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SdlBackend> b(new SdlBackend);
+  // With no display reachable SDL falls back to a driver that draws
+  // nowhere; only a user who names such a driver gets it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (IsHeadlessDriver(driver) && (asked == nullptr || *asked == '\0')) {
+    *error = std::string("no display: SDL found none to open (it offers only its \"") +
+             (driver ? driver : "?") + "\" driver); is DISPLAY set?";
+    return nullptr;
+  }
+
+  b->back_color_ = spec.back_color;
+  b->width_ = spec.width;
+  b->height_ = spec.height;
+  b->centred_ = spec.centred;
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (spec.borderless) flags |= SDL_WINDOW_BORDERLESS;
+  const int pos = spec.centred ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
+  b->window_ = SDL_CreateWindow(spec.title, pos, pos, spec.width, spec.height, flags);
+  if (b->window_ == nullptr) {
+    *error = std::string("cannot create the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (spec.pointer_ico != nullptr) {
+    b->cursor_ = MakeCursor(spec.pointer_ico, spec.pointer_ico_size, error);
+    if (b->cursor_ == nullptr) return nullptr;
+    SDL_SetCursor(b->cursor_);
+  }
+  return b;
+}
+
+SdlBackend::~SdlBackend() {
+  if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+int SdlBackend::DisplayIndex() const {
+  const int i = SDL_GetWindowDisplayIndex(window_);
+  return i < 0 ? 0 : i;
+}
+
+void SdlBackend::PaintBackColour() {
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (s == nullptr) return;
+  const uint32_t c = static_cast<uint32_t>(back_color_);
+  SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF));
+  SDL_UpdateWindowSurface(window_);
+}
+
+void SdlBackend::ShowWindow() {
+  SDL_ShowWindow(window_);
+  PaintBackColour();
+}
+
+void SdlBackend::Present(const Surface& frame) {
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (s == nullptr) return;
+  const int w = std::min({640, frame.Width(), s->w});
+  const int h = std::min({480, frame.Height(), s->h});
+  if (w <= 0 || h <= 0) return;
+  if (s->format->format == SDL_PIXELFORMAT_XRGB8888 ||
+      s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    // The usual case: swap red and blue on the way.
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* src = frame.Row(y);
+      auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+      for (int x = 0; x < w; ++x) {
+        const uint32_t c = src[x];
+        dst[x] = 0xFF000000u | (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
+      }
+    }
+  } else {
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XBGR8888, frame.Row(0), frame.Pitch() * 4,
+                      s->format->format, s->pixels, s->pitch);
+  }
+  SDL_UpdateWindowSurface(window_);
+  presented_ = true;
+}
+
+void SdlBackend::UnloadWindow() {
+  if (events_ != nullptr) events_->Unload(0);
+}
+
+void SdlBackend::EndProcess(int status) {
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+bool SdlBackend::GetCursorPos(Point* p) {
+  // Fetch what the server has said about the pointer, so the position is
+  // that of now, in the window's client pixels; the events stay queued for
+  // PumpMessages.
+  SDL_PumpEvents();
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  p->x = x;
+  p->y = y;
+  return true;
+}
+
+double SdlBackend::SecondsSinceMidnight() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+         static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void SdlBackend::PumpMessages() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        // Also what SIGINT and SIGTERM become.
+        if (events_ != nullptr) events_->Unload(0);
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          if (events_ != nullptr) events_->Unload(0);
+        } else if (!presented_ && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                   e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+          PaintBackColour();
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        const SDL_Keymod mods = SDL_GetModState();
+        const int16_t shift = static_cast<int16_t>(((mods & KMOD_SHIFT) ? 1 : 0) |
+                                                   ((mods & KMOD_CTRL) ? 2 : 0) |
+                                                   ((mods & KMOD_ALT) ? 4 : 0));
+        if (events_ != nullptr)
+          events_->MouseDown(ButtonCode(e.button.button), shift, static_cast<float>(e.button.x),
+                             static_cast<float>(e.button.y));
+        break;
+      }
+      default:
+        break;  // the keyboard and everything else do nothing
+    }
+  }
+}
+
+void SdlBackend::SleepEx(uint32_t milliseconds, bool /*alertable*/) { SDL_Delay(milliseconds); }
+
+int SdlBackend::EnumDisplaySettingsA(const char* /*device*/, uint32_t mode_number, DevMode* mode) {
+  SDL_DisplayMode m;
+  const int display = DisplayIndex();
+  if (mode_number == ENUM_CURRENT_SETTINGS) {
+    if (SDL_GetCurrentDisplayMode(display, &m) != 0) return 0;
+  } else {
+    const int count = SDL_GetNumDisplayModes(display);
+    if (count < 0 || mode_number >= static_cast<uint32_t>(count)) return 0;
+    if (SDL_GetDisplayMode(display, static_cast<int>(mode_number), &m) != 0) return 0;
+  }
+  *mode = ToDevMode(m);
+  return 1;
+}
+
+int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
+  constexpr int32_t kBadMode = -2;
+  const int display = DisplayIndex();
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) return DISP_CHANGE_FAILED;
+  SDL_DisplayMode current;
+  if (SDL_GetCurrentDisplayMode(display, &current) != 0) current = desktop;
+  const int w = (mode->dmFields & DM_PELSWIDTH) ? static_cast<int>(mode->dmPelsWidth) : current.w;
+  const int h = (mode->dmFields & DM_PELSHEIGHT) ? static_cast<int>(mode->dmPelsHeight) : current.h;
+
+  if (w == desktop.w && h == desktop.h) {
+    // Back to the desktop: leaving full screen alone does not restore the
+    // mode on every server, setting the window's mode to the desktop's does.
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
+      SDL_SetWindowDisplayMode(window_, &desktop);
+      SDL_SetWindowFullscreen(window_, 0);
+      if (centred_)
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    }
+    return DISP_CHANGE_SUCCESSFUL;
+  }
+
+  // Only a mode the display lists, of exactly this size; the platform picks
+  // depth and refresh.
+  SDL_DisplayMode chosen{};
+  bool found = false;
+  const int count = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count && !found; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display, i, &m) == 0 && m.w == w && m.h == h) {
+      chosen = m;
+      found = true;
+    }
+  }
+  if (!found) return kBadMode;
+
+  // A window of the mode's size, centred on it, starts at the display's
+  // top-left corner. Move it there while it is still an ordinary window:
+  // once it is full screen SDL no longer moves it, and without a window
+  // manager nothing else does.
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(display, &bounds) != 0) bounds = SDL_Rect{0, 0, 0, 0};
+  if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN))
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+  if (SDL_SetWindowDisplayMode(window_, &chosen) != 0) return DISP_CHANGE_FAILED;
+  if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) return DISP_CHANGE_FAILED;
+  return DISP_CHANGE_SUCCESSFUL;
+}
+
+}  // namespace tw

@@ -1,0 +1,55 @@
+// The desktop through SDL2: the window, its pointer image, the present, the
+// message pump, the pointer, the clock and the display mode.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+struct SDL_Window;
+struct SDL_Cursor;
+
+namespace tw {
+
+class SdlBackend : public Backend {
+ public:
+  // Starts SDL's video and makes the window of `spec`, hidden. Returns null
+  // and fills `error` with a one-line cause (SDL cannot start, no display is
+  // reachable, the window or its pointer cannot be made); nothing about the
+  // display has been changed then.
+  static std::unique_ptr<SdlBackend> Open(const WindowSpec& spec, std::string* error);
+  ~SdlBackend() override;
+
+  void SetHandlers(WindowEvents* events) override { events_ = events; }
+  void ShowWindow() override;
+  void Present(const Surface& frame) override;
+  void UnloadWindow() override;
+  [[noreturn]] void EndProcess(int status) override;
+
+  bool GetCursorPos(Point* p) override;
+  double SecondsSinceMidnight() override;
+  void PumpMessages() override;
+  void SleepEx(uint32_t milliseconds, bool alertable) override;
+
+  int EnumDisplaySettingsA(const char* device, uint32_t mode_number, DevMode* mode) override;
+  int32_t ChangeDisplaySettingsA(DevMode* mode, uint32_t flags) override;
+
+
+ private:
+  SdlBackend() = default;
+  int DisplayIndex() const;
+  // Fills the window with its back colour (before the first frame).
+  void PaintBackColour();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Cursor* cursor_ = nullptr;
+  WindowEvents* events_ = nullptr;
+  Colour back_color_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  bool centred_ = false;
+  bool presented_ = false;  // a frame has reached the window
+};
+
+}  // namespace tw
