@@ -46,20 +46,32 @@ void SetFillColor(Surface& s, Colour c) { s.fill_color = c; }
 
 namespace {
 
+using Wide = __int128;  // products of two 32-bit spans and a count never overflow it
+
 // floor(a / b) for b > 0.
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
+Wide FloorDiv(Wide a, Wide b) {
+  Wide q = a / b;
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// Lines are rasterized between whole-pixel end points; coordinates far
-// outside any surface are not drawn at all.
+// ceil(a / b) for b > 0.
+Wide CeilDiv(Wide a, Wide b) { return -FloorDiv(-a, b); }
+
+// Lines are rasterized between whole-pixel end points: each coordinate is
+// rounded to the nearest pixel, halves to even. Coordinates that are not
+// finite or lie beyond the 32-bit pixel range give no line.
 bool ToPixel(float v, int64_t* out) {
-  if (!std::isfinite(v) || std::fabs(v) > 1e8f) return false;
-  *out = static_cast<int64_t>(std::nearbyint(v));
+  if (!std::isfinite(v)) return false;
+  const float r = std::nearbyint(v);
+  if (r < -2147483648.0f || r >= 2147483648.0f) return false;
+  *out = static_cast<int64_t>(r);
   return true;
 }
 
+// Steps along the major axis from (x1, y1) to (x2, y2), the last point
+// included; the minor coordinate is rounded to the nearest pixel, exact halves
+// going to the smaller one. Only the steps whose pixels fall on the surface are
+// visited, so a long line costs no more than the surface is wide.
 void PlotLine(Surface& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
               uint32_t colour) {
   const int64_t dx = x2 - x1, dy = y2 - y1;
@@ -71,7 +83,7 @@ void PlotLine(Surface& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
     return;
   }
   // Major coordinate m(t) = m1 + t * step; minor = minor1 + t * dminor / n,
-  // rounded to nearest with exact halves going to the smaller coordinate.
+  // rounded as ceil(v - 1/2) = floor((2 * v * n + n - 1) / (2 * n)).
   const int64_t m1 = x_major ? x1 : y1;
   const int64_t step = (x_major ? dx : dy) > 0 ? 1 : -1;
   const int64_t minor1 = x_major ? y1 : x1;
@@ -89,8 +101,8 @@ void PlotLine(Surface& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
   const int64_t minor_limit = x_major ? s.Height() : s.Width();
   for (int64_t t = t0; t <= t1; ++t) {
     const int64_t m = m1 + t * step;
-    const int64_t num = 2 * (minor1 * n + t * dminor) + n - 1;
-    const int64_t mi = FloorDiv(num, 2 * n);
+    const Wide num = 2 * (Wide{minor1} * n + Wide{t} * dminor) + n - 1;
+    const Wide mi = FloorDiv(num, Wide{2} * n);
     if (mi < 0 || mi >= minor_limit) continue;
     if (x_major)
       s.SetPixel(static_cast<int>(m), static_cast<int>(mi), colour);
@@ -112,9 +124,13 @@ void DrawLine(Surface& s, float x1, float y1, float x2, float y2) {
 void Polygon(Surface& s, const Point* pts, int count) {
   if (count < 2 || pts == nullptr) return;
   if (s.fill_solid && count >= 3) {
-    // Scanline fill: pixel (x, y) is inside when its centre (x + .5, y + .5)
-    // is; an edge covers the rows whose centres lie in [ytop, ybottom), and a
-    // span covers the pixels whose centres lie in [xleft, xright).
+    // Scanline fill, even-odd: pixel (x, y) is inside when its centre
+    // (x + 1/2, y + 1/2) is. An edge crosses the rows whose centres lie in
+    // [ytop, ybottom), and a span covers the pixels whose centres lie in
+    // [xleft, xright): top and left edges in, bottom and right edges out.
+    // The crossings are kept as the first pixel at or right of them, found
+    // exactly in integers, so a centre on an edge is decided the same way for
+    // every coordinate.
     int64_t ymin = pts[0].y, ymax = pts[0].y;
     for (int i = 1; i < count; ++i) {
       ymin = std::min<int64_t>(ymin, pts[i].y);
@@ -122,10 +138,9 @@ void Polygon(Surface& s, const Point* pts, int count) {
     }
     const int64_t row0 = std::max<int64_t>(ymin, 0);
     const int64_t row1 = std::min<int64_t>(ymax, s.Height());  // exclusive
-    std::vector<double> xs;
+    std::vector<int64_t> xs;
     const uint32_t fill = static_cast<uint32_t>(s.fill_color);
     for (int64_t y = row0; y < row1; ++y) {
-      const double yc = static_cast<double>(y) + 0.5;
       xs.clear();
       for (int i = 0; i < count; ++i) {
         const Point& a = pts[i];
@@ -133,18 +148,18 @@ void Polygon(Surface& s, const Point* pts, int count) {
         if (a.y == b.y) continue;
         const Point& top = a.y < b.y ? a : b;
         const Point& bot = a.y < b.y ? b : a;
-        if (yc < top.y || yc >= bot.y) continue;
-        xs.push_back(top.x + (yc - top.y) * (static_cast<double>(bot.x) - top.x) /
-                                 (static_cast<double>(bot.y) - top.y));
+        if (y < top.y || y >= bot.y) continue;  // centre y + 1/2 in [top, bot)
+        // Crossing xc = top.x + (y + 1/2 - top.y) * ex / ey; the first pixel
+        // whose centre is at or right of it is ceil(xc - 1/2).
+        const Wide ex = Wide{bot.x} - top.x, ey = Wide{bot.y} - top.y;
+        const Wide num = 2 * ey * top.x + (2 * (Wide{y} - top.y) + 1) * ex - ey;
+        xs.push_back(static_cast<int64_t>(CeilDiv(num, 2 * ey)));
       }
       std::sort(xs.begin(), xs.end());
       uint32_t* row = s.Row(static_cast<int>(y));
       for (size_t k = 0; k + 1 < xs.size(); k += 2) {
-        // First pixel whose centre is >= xl, last whose centre is < xr.
-        int64_t xa = static_cast<int64_t>(std::ceil(xs[k] - 0.5));
-        int64_t xb = static_cast<int64_t>(std::ceil(xs[k + 1] - 0.5));  // exclusive
-        xa = std::max<int64_t>(xa, 0);
-        xb = std::min<int64_t>(xb, s.Width());
+        const int64_t xa = std::max<int64_t>(xs[k], 0);
+        const int64_t xb = std::min<int64_t>(xs[k + 1], s.Width());  // exclusive
         for (int64_t x = xa; x < xb; ++x) row[x] = fill;
       }
     }
@@ -156,6 +171,51 @@ void Polygon(Surface& s, const Point* pts, int count) {
     PlotLine(s, a.x, a.y, b.x, b.y, fore);
   }
 }
+
+namespace {
+
+struct OpAnd {
+  static uint32_t Apply(uint32_t d, uint32_t s) { return d & s; }
+};
+struct OpOr {
+  static uint32_t Apply(uint32_t d, uint32_t s) { return d | s; }
+};
+struct OpXor {
+  static uint32_t Apply(uint32_t d, uint32_t s) { return d ^ s; }
+};
+
+// One row of a combining transfer. `backward` runs right to left, for a
+// source that lies left of its destination in the same row.
+template <class Op>
+void CombineRow(uint32_t* d, const uint32_t* s, int w, bool backward) {
+  if (!backward) {
+    for (int i = 0; i < w; ++i) d[i] = Op::Apply(d[i], s[i]);
+  } else {
+    for (int i = w - 1; i >= 0; --i) d[i] = Op::Apply(d[i], s[i]);
+  }
+}
+
+// A copy of `h` rows of `w` pixels from the row pointers d and s, stepping by
+// the pitches (negative for bottom up).
+void CopyRows(uint32_t* d, const uint32_t* s, ptrdiff_t dpitch, ptrdiff_t spitch,
+              int w, int h) {
+  // The wave copies strips 4 pixels wide: a fixed-size copy per row avoids
+  // a call per row.
+  if (w == 4) {
+    for (int r = 0; r < h; ++r, d += dpitch, s += spitch) std::memmove(d, s, 16);
+    return;
+  }
+  const size_t bytes = static_cast<size_t>(w) * sizeof(uint32_t);
+  for (int r = 0; r < h; ++r, d += dpitch, s += spitch) std::memmove(d, s, bytes);
+}
+
+template <class Op>
+void CombineRows(uint32_t* d, const uint32_t* s, ptrdiff_t dpitch, ptrdiff_t spitch,
+                 int w, int h, bool backward) {
+  for (int r = 0; r < h; ++r, d += dpitch, s += spitch) CombineRow<Op>(d, s, w, backward);
+}
+
+}  // namespace
 
 void BitBlt(Surface& dest, int x, int y, int width, int height,
             const Surface& src, int sx, int sy, RasterOp op) {
@@ -169,16 +229,25 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
   w = std::min<int64_t>({w, dest.Width() - dx, src.Width() - sx0});
   h = std::min<int64_t>({h, dest.Height() - dy, src.Height() - sy0});
   if (w <= 0 || h <= 0) return;
-  const int cw = static_cast<int>(w);
-  for (int64_t r = 0; r < h; ++r) {
-    uint32_t* d = dest.Row(static_cast<int>(dy + r)) + dx;
-    const uint32_t* s = src.Row(static_cast<int>(sy0 + r)) + sx0;
-    switch (op) {
-      case SRCCOPY: std::memmove(d, s, static_cast<size_t>(cw) * 4); break;
-      case SRCAND: for (int i = 0; i < cw; ++i) d[i] &= s[i]; break;
-      case SRCPAINT: for (int i = 0; i < cw; ++i) d[i] |= s[i]; break;
-      case SRCINVERT: for (int i = 0; i < cw; ++i) d[i] ^= s[i]; break;
-    }
+  const int cw = static_cast<int>(w), ch = static_cast<int>(h);
+
+  // Within one surface the rectangles may overlap; the result is as if the
+  // source were read whole before anything is written: rows run bottom up
+  // when the destination lies lower, and right to left when it lies further
+  // right in the same rows.
+  const bool same = &dest == &src;
+  const bool bottom_up = same && dy > sy0;
+  const bool backward = same && dy == sy0 && dx > sx0;
+  const int first = bottom_up ? ch - 1 : 0;
+  uint32_t* d = dest.Row(static_cast<int>(dy) + first) + dx;
+  const uint32_t* s = src.Row(static_cast<int>(sy0) + first) + sx0;
+  const ptrdiff_t dpitch = bottom_up ? -dest.Pitch() : dest.Pitch();
+  const ptrdiff_t spitch = bottom_up ? -src.Pitch() : src.Pitch();
+  switch (op) {
+    case SRCCOPY: CopyRows(d, s, dpitch, spitch, cw, ch); break;
+    case SRCAND: CombineRows<OpAnd>(d, s, dpitch, spitch, cw, ch, backward); break;
+    case SRCPAINT: CombineRows<OpOr>(d, s, dpitch, spitch, cw, ch, backward); break;
+    case SRCINVERT: CombineRows<OpXor>(d, s, dpitch, spitch, cw, ch, backward); break;
   }
 }
 

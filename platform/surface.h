@@ -66,12 +66,16 @@ Colour GetForeColor(const Surface& s);
 void SetFillColor(Surface& s, Colour c);
 
 // One-pixel line from (x1, y1) to (x2, y2), both end points drawn, in the fore
-// colour. Pixels outside the surface are dropped.
+// colour. The end points are rounded to whole pixels (halves to even); the line
+// steps along its major axis and rounds the other coordinate to the nearest
+// pixel, exact halves going to the smaller one. Pixels outside the surface are
+// dropped; coordinates that are not finite or beyond 32-bit pixels draw nothing.
 void DrawLine(Surface& s, float x1, float y1, float x2, float y2);
 
-// Filled polygon: the pixels whose centres lie inside (even-odd rule) take the
+// Filled polygon: the pixels whose centres lie inside (even-odd rule; a centre
+// on a top or left edge is inside, on a bottom or right edge outside) take the
 // fill colour when the fill is solid, then the closed outline is drawn with
-// DrawLine in the fore colour.
+// DrawLine's rasterization in the fore colour. Clipped to the surface.
 void Polygon(Surface& s, const Point* points, int count);
 
 // Text with the surface's font, top-left of the character cells at (x, y), in
@@ -79,7 +83,10 @@ void Polygon(Surface& s, const Point* points, int count);
 void TextOutA(Surface& s, int x, int y, const char* text, int length);
 
 // Block transfer of a width x height rectangle from src at (sx, sy) to dest at
-// (x, y), clipped against both surfaces; touches nothing outside either.
+// (x, y), per pixel on the bits: SRCCOPY d = s, SRCAND d &= s, SRCPAINT d |= s,
+// SRCINVERT d ^= s. Clipped against both surfaces for any rectangle; touches
+// nothing outside either. Overlapping rectangles on one surface behave as if
+// the source were read before anything is written.
 void BitBlt(Surface& dest, int x, int y, int width, int height,
             const Surface& src, int sx, int sy, RasterOp op);
 
