@@ -20,6 +20,23 @@ bool IsHeadlessDriver(const char* name) {
          std::strcmp(name, "dummy") == 0 || std::strcmp(name, "evdev") == 0;
 }
 
+// Whether a driver has any chance of finding its display. The Wayland
+// client library finds its socket through XDG_RUNTIME_DIR unless
+// WAYLAND_DISPLAY is a full path, and without either it only complains on
+// stderr; X11 needs DISPLAY.
+bool MightReach(const char* name) {
+  const auto set = [](const char* var) {
+    const char* v = std::getenv(var);
+    return v != nullptr && *v != '\0';
+  };
+  if (std::strcmp(name, "x11") == 0) return set("DISPLAY");
+  if (std::strcmp(name, "wayland") == 0) {
+    const char* wd = std::getenv("WAYLAND_DISPLAY");
+    return set("XDG_RUNTIME_DIR") || (wd != nullptr && wd[0] == '/');
+  }
+  return true;
+}
+
 // MouseDown's button codes: 1 left, 2 right, 4 middle, then the extra
 // buttons; never 1 for anything but the left one.
 int16_t ButtonCode(uint8_t sdl_button) {
@@ -87,16 +104,38 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& spec, std::string
   // focus come and go; it must not minimise itself for that.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
+  // With no display reachable SDL falls back to a driver that draws
+  // nowhere, and the program would run unseen; only a user who names such a
+  // driver in SDL_VIDEODRIVER gets it. Otherwise SDL may try, in its own
+  // order, only the drivers that show something.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool user_choice = asked != nullptr && *asked != '\0';
+  if (!user_choice) {
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      const char* name = SDL_GetVideoDriver(i);
+      if (IsHeadlessDriver(name) || !MightReach(name)) continue;
+      if (!drivers.empty()) drivers += ',';
+      drivers += name;
+    }
+    if (drivers.empty()) {
+      *error = "no display: no display is named (DISPLAY and WAYLAND_DISPLAY are unset)";
+      return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    const char* display = std::getenv("DISPLAY");
     *error = std::string("no display: ") + SDL_GetError();
+    if (display == nullptr || *display == '\0')
+      *error += " (DISPLAY is not set)";
+    else
+      *error += std::string(" (DISPLAY is ") + display + ")";
     return nullptr;
   }
   std::unique_ptr<SdlBackend> b(new SdlBackend);
-  // With no display reachable SDL falls back to a driver that draws
-  // nowhere; only a user who names such a driver gets it.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (IsHeadlessDriver(driver) && (asked == nullptr || *asked == '\0')) {
+  if (IsHeadlessDriver(driver) && !user_choice) {
     *error = std::string("no display: SDL found none to open (it offers only its \"") +
              (driver ? driver : "?") + "\" driver); is DISPLAY set?";
     return nullptr;

@@ -1,0 +1,397 @@
+#!/usr/bin/env python3
+"""Drives the real program on a private X server.
+
+usage: run_e2e.py --binary PATH --case NAME
+
+Each case starts its own Xvnc at 1024x768 (display number chosen by the
+server, no VNC port, local clients only), runs the program on it, moves and
+clicks the pointer with xdotool and reads the screen with xrandr, xwininfo
+and screenshots. Exits 0 on success, 1 on failure, 77 (skipped) when Xvnc
+is not installed. Every server and program it starts is ended however the
+case ends, and dies with this script if it is killed.
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+DESKTOP = (1024, 768)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+_libc = ctypes.CDLL("libc.so.6", use_errno=True)
+
+
+def _die_with_parent():
+    # PR_SET_PDEATHSIG: the child gets SIGTERM when this script goes away.
+    _libc.prctl(1, signal.SIGTERM, 0, 0, 0)
+
+
+class Session:
+    """One Xvnc and, optionally, one run of the program on it."""
+
+    def __init__(self, binary, workdir):
+        self.binary = binary
+        self.workdir = workdir
+        self.xvnc = None
+        self.prog = None
+        self.display = None
+        self.env = None
+        self.prog_err = None
+
+    def start_server(self):
+        rfd, wfd = os.pipe()
+        log = open(os.path.join(self.workdir, "xvnc.log"), "w")
+        self.xvnc = subprocess.Popen(
+            ["Xvnc", "-displayfd", str(wfd), "-geometry", "%dx%d" % DESKTOP,
+             "-depth", "24", "-SecurityTypes", "None", "-localhost",
+             "-nolisten", "tcp", "-rfbport", "-1"],
+            pass_fds=(wfd,), stdin=subprocess.DEVNULL, stdout=log,
+            stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+        os.close(wfd)
+        got = b""
+        deadline = time.monotonic() + 10
+        os.set_blocking(rfd, False)
+        while not got.endswith(b"\n"):
+            check(time.monotonic() < deadline, "Xvnc did not report its display")
+            check(self.xvnc.poll() is None, "Xvnc exited at start-up")
+            try:
+                chunk = os.read(rfd, 32)
+            except BlockingIOError:
+                time.sleep(0.02)
+                continue
+            if not chunk:
+                break
+            got += chunk
+        os.close(rfd)
+        self.display = ":" + got.decode().strip()
+        self.env = dict(os.environ)
+        self.env["DISPLAY"] = self.display
+        for var in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"):
+            self.env.pop(var, None)
+
+    def x(self, *cmd):
+        r = subprocess.run(list(cmd), env=self.env, capture_output=True, text=True,
+                           timeout=10)
+        check(r.returncode == 0, "%s failed: %s" % (" ".join(cmd), r.stderr.strip()))
+        return r.stdout
+
+    def start_program(self):
+        self.prog_err = open(os.path.join(self.workdir, "tarnwick.err"), "w+")
+        self.prog = subprocess.Popen([self.binary], env=self.env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=self.prog_err,
+                                     preexec_fn=_die_with_parent)
+        # Up once the window is mapped at its full-screen place and frames flow.
+        deadline = time.monotonic() + 15
+        while True:
+            check(self.prog.poll() is None,
+                  "the program exited at start-up with %s: %s"
+                  % (self.prog.returncode, self.stderr_text()))
+            geo = self.window_geometry()
+            if geo is not None and geo[4] == "IsViewable" and self.screen_size() == (640, 480):
+                break
+            check(time.monotonic() < deadline, "the window did not appear at 640x480")
+            time.sleep(0.05)
+        time.sleep(0.3)
+
+    def stderr_text(self):
+        if self.prog_err is None:
+            return ""
+        self.prog_err.flush()
+        self.prog_err.seek(0)
+        return self.prog_err.read().strip()
+
+    def screen_size(self):
+        out = self.x("xrandr", "--current")
+        m = re.search(r"current (\d+) x (\d+)", out)
+        check(m is not None, "xrandr gave no current size")
+        return int(m.group(1)), int(m.group(2))
+
+    def window_geometry(self):
+        """(x, y, width, height, map state) of the window "Tarnwick", or None."""
+        r = subprocess.run(["xwininfo", "-name", "Tarnwick"], env=self.env,
+                           capture_output=True, text=True, timeout=10)
+        if r.returncode != 0:
+            return None
+        f = {}
+        for key, pat in (("x", r"Absolute upper-left X:\s+(-?\d+)"),
+                         ("y", r"Absolute upper-left Y:\s+(-?\d+)"),
+                         ("w", r"Width:\s+(\d+)"), ("h", r"Height:\s+(\d+)"),
+                         ("map", r"Map State:\s+(\w+)")):
+            m = re.search(pat, r.stdout)
+            if m is None:
+                return None
+            f[key] = m.group(1)
+        return int(f["x"]), int(f["y"]), int(f["w"]), int(f["h"]), f["map"]
+
+    def screenshot(self):
+        """The screen as (width, height, bytes of RGB rows)."""
+        w, h = self.screen_size()
+        r = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                           env=self.env, capture_output=True, timeout=20)
+        check(r.returncode == 0, "import failed: %s" % r.stderr.decode(errors="replace"))
+        check(len(r.stdout) == w * h * 3, "screenshot of %d bytes for %dx%d"
+              % (len(r.stdout), w, h))
+        return Shot(w, h, r.stdout)
+
+    def wait_exit(self, seconds):
+        try:
+            return self.prog.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def close(self):
+        for p in (self.prog, self.xvnc):
+            if p is not None and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=3)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+class Shot:
+    def __init__(self, w, h, data):
+        self.w, self.h, self.data = w, h, data
+
+    def rgb(self, x, y):
+        i = (y * self.w + x) * 3
+        return self.data[i], self.data[i + 1], self.data[i + 2]
+
+    def cursor_pixel(self, x, y):
+        # The program's cursor is shaded in the exact greys 50, 60, ..., 250;
+        # the photograph is seldom exactly grey, the wave's bands are black
+        # and the frame-rate text white.
+        if not (0 <= x < self.w and 0 <= y < self.h):
+            return False
+        r, g, b = self.rgb(x, y)
+        return r == g == b and 50 <= r <= 250 and r % 10 == 0
+
+    def cursor_count(self, x0, y0, w, h):
+        return sum(self.cursor_pixel(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w))
+
+    def grey_extent(self, y0, h, x0=0, x1=None):
+        """Width of the widest run of columns (gaps of up to 4 bridged) that
+        hold at least two cursor pixels between rows y0 and y0 + h."""
+        x1 = self.w if x1 is None else x1
+        cols = [x for x in range(x0, x1)
+                if sum(self.cursor_pixel(x, y) for y in range(y0, y0 + h)) >= 2]
+        best, start, prev = 0, None, None
+        for x in cols:
+            if prev is None or x - prev > 5:
+                start = x
+            prev = x
+            best = max(best, x - start + 1)
+        return best
+
+
+def sweep_args(y, x_from, x_to, step, pause):
+    """xdotool arguments that move the pointer along a row, pausing between."""
+    args = []
+    xs = list(range(x_from, x_to + 1, step))
+    for x in xs + xs[::-1]:
+        args += ["mousemove", str(x), str(y), "sleep", pause]
+    return args
+
+
+def settle(s, x, y):
+    s.x("xdotool", "mousemove", str(x), str(y))
+    time.sleep(0.4)
+
+
+# --- cases -----------------------------------------------------------------
+
+def case_layout(s):
+    s.start_program()
+    check(s.screen_size() == (640, 480), "screen is %dx%d, not 640x480" % s.screen_size())
+    geo = s.window_geometry()
+    check(geo[:4] == (0, 0, 640, 480), "window at %s, not 640x480 at (0, 0)" % (geo[:4],))
+
+    for tip in ((320, 240), (150, 330)):
+        settle(s, *tip)
+        shot = s.screenshot()
+        x, y = tip
+        check(shot.cursor_pixel(x, y), "no cursor pixel at the pointer %s: %s"
+              % (tip, shot.rgb(x, y)))
+        here = shot.cursor_count(x, y, 22, 31)
+        left = shot.cursor_count(x - 24, y, 22, 31)
+        above = shot.cursor_count(x, y - 33, 22, 31)
+        check(here >= 150, "only %d cursor pixels below and right of %s" % (here, tip))
+        check(left < 40 and above < 40,
+              "cursor pixels away from the tip %s: %d left, %d above" % (tip, left, above))
+
+    # Black bands: strips moved down leave black at the top, strips moved up
+    # at the bottom. Look at one column per strip, off the text and cursor.
+    top = bottom = 0
+    for i in range(30, 160):
+        cx = 4 * i + 1
+        if all(shot.rgb(cx, yy) == (0, 0, 0) for yy in range(0, 5)):
+            top += 1
+        if all(shot.rgb(cx, yy) == (0, 0, 0) for yy in range(475, 480)):
+            bottom += 1
+    check(top >= 20 and bottom >= 20,
+          "black bands: %d strips black at the top, %d at the bottom" % (top, bottom))
+    check(s.prog.poll() is None, "the program ended")
+
+
+def trail_extent(s, y, shots=8):
+    """The widest spread of cursor pixels along row y over a few screenshots
+    taken while the pointer sweeps quickly along that row."""
+    mover = subprocess.Popen(["xdotool"] + sweep_args(y, 80, 560, 8, "0.001") * 3,
+                             env=s.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+    try:
+        time.sleep(0.05)
+        widest = 0
+        for _ in range(shots):
+            if mover.poll() is not None:
+                break
+            widest = max(widest, s.screenshot().grey_extent(y, 31, 40, 620))
+        print("cursor spread along row %d: %d px" % (y, widest))
+        return widest
+    finally:
+        if mover.poll() is None:
+            mover.kill()
+        mover.wait()
+
+
+def case_trail(s):
+    s.start_program()
+    y = 90  # through the sky, clear of the text and of grey buildings
+    with_trail = trail_extent(s, y)
+    check(with_trail >= 30, "no trail while moving (cursor spread %d px)" % with_trail)
+
+    settle(s, 300, y)
+    s.x("xdotool", "click", "3")
+    time.sleep(0.2)
+    no_trail = trail_extent(s, y)
+    check(no_trail <= 24, "a trail after the right click (spread %d px)" % no_trail)
+
+    # Keys do nothing: still running, still at 640x480, still no trail.
+    settle(s, 300, y)
+    s.x("xdotool", "key", "a", "Escape", "q", "space", "Return", "ctrl+c", "F1")
+    time.sleep(0.3)
+    check(s.prog.poll() is None, "the program ended on a key")
+    check(s.screen_size() == (640, 480), "a key changed the screen size")
+    no_trail = trail_extent(s, y)
+    check(no_trail <= 24, "a key turned the trail back on (spread %d px)" % no_trail)
+
+    settle(s, 300, y)
+    s.x("xdotool", "click", "3")
+    time.sleep(0.2)
+    again = trail_extent(s, y)
+    check(again >= 30, "no trail after the second right click (spread %d px)" % again)
+    check(s.prog.poll() is None, "the program ended on a right click")
+
+
+def expect_clean_exit(s, how):
+    status = s.wait_exit(2.0)
+    check(status is not None, "still running two seconds after the %s" % how)
+    check(status == 0, "exit status %s after the %s: %s" % (status, how, s.stderr_text()))
+    # The server has the mode back by the time the program's last request
+    # is through; allow it a moment to be seen.
+    deadline = time.monotonic() + 2
+    while s.screen_size() != DESKTOP and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check(s.screen_size() == DESKTOP, "screen left at %dx%d after the %s"
+          % (s.screen_size() + (how,)))
+
+
+def case_left_click(s):
+    s.start_program()
+    settle(s, 200, 200)
+    s.x("xdotool", "click", "1")
+    expect_clean_exit(s, "left click")
+
+
+def case_sigterm(s):
+    s.start_program()
+    s.prog.send_signal(signal.SIGTERM)
+    expect_clean_exit(s, "SIGTERM")
+
+
+def case_no_display(s):
+    # No server at all, and a display name that no server answers.
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    unused = dict(env, DISPLAY=":%d" % free_display_number())
+    for name, e in (("DISPLAY unset", env), ("DISPLAY " + unused["DISPLAY"], unused)):
+        try:
+            r = subprocess.run([s.binary], env=e, capture_output=True, text=True,
+                               timeout=10, stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s: the program kept running without a display" % name)
+        lines = r.stderr.strip().splitlines()
+        check(r.returncode != 0, "%s: exit status 0" % name)
+        check(len(lines) == 1 and lines[0].startswith("tarnwick: no display"),
+              "%s: stderr was %r" % (name, r.stderr))
+
+
+def free_display_number():
+    for n in range(150, 400):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and \
+           not os.path.exists("/tmp/.X%d-lock" % n):
+            return n
+    raise Failure("no free display number")
+
+
+CASES = {
+    "layout": case_layout,
+    "trail": case_trail,
+    "left_click": case_left_click,
+    "sigterm": case_sigterm,
+    "no_display": case_no_display,
+}
+NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm"}
+
+
+def main():
+    ap = argparse.ArgumentParser(description="end-to-end tests of tarnwick")
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--case", required=True, choices=sorted(CASES))
+    args = ap.parse_args()
+    if not os.access(args.binary, os.X_OK):
+        print("run_e2e.py: no program at %s" % args.binary, file=sys.stderr)
+        return 1
+    if args.case in NEEDS_SERVER and shutil.which("Xvnc") is None:
+        print("SKIPPED: Xvnc is not installed (Debian package "
+              "tigervnc-standalone-server)")
+        return SKIP
+    # Ending by SIGTERM (as CTest may) still runs the clean-up below.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    with tempfile.TemporaryDirectory(prefix="tarnwick-e2e-") as work:
+        s = Session(os.path.abspath(args.binary), work)
+        try:
+            if args.case in NEEDS_SERVER:
+                s.start_server()
+            CASES[args.case](s)
+        except Failure as f:
+            print("FAIL %s: %s" % (args.case, f))
+            if s.prog is not None:
+                print("program stderr: %s" % s.stderr_text())
+            return 1
+        finally:
+            s.close()
+    print("ok %s" % args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
