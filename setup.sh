@@ -16,7 +16,7 @@ build_packages=(cmake g++ make pkg-config libsdl2-dev libjpeg62-turbo-dev
   libfreetype-dev fonts-terminus-otb zlib1g-dev libgtest-dev libbenchmark-dev
   libpixman-1-dev)
 test_packages=(tigervnc-standalone-server xdotool x11-utils x11-xserver-utils
-  imagemagick)
+  imagemagick python3)
 packages=("${build_packages[@]}")
 [ "$mode" = test ] && packages+=("${test_packages[@]}")
 
