@@ -36,8 +36,14 @@ Surface::Surface(int width, int height)
 
 void SetBackColor(Surface& s, Colour c) {
   s.back_color = c;
+  // The rows and the padding between them are one block: one pass over it
+  // all is faster than row by row, and the padding is never shown.
   const uint32_t v = static_cast<uint32_t>(c);
-  for (int y = 0; y < s.Height(); ++y) std::fill_n(s.Row(y), s.Width(), v);
+  const size_t n = static_cast<size_t>(s.Pitch()) * static_cast<size_t>(s.Height());
+  if ((v & 0xFF) * 0x01010101u == v)
+    std::memset(s.Row(0), static_cast<int>(v & 0xFF), n * sizeof(uint32_t));
+  else
+    std::fill_n(s.Row(0), n, v);
 }
 
 void SetForeColor(Surface& s, Colour c) { s.fore_color = c; }
@@ -184,10 +190,16 @@ struct OpXor {
   static uint32_t Apply(uint32_t d, uint32_t s) { return d ^ s; }
 };
 
-// One row of a combining transfer. `backward` runs right to left, for a
-// source that lies left of its destination in the same row.
+// One row of a combining transfer between different surfaces.
 template <class Op>
-void CombineRow(uint32_t* d, const uint32_t* s, int w, bool backward) {
+inline void CombineRow(uint32_t* __restrict d, const uint32_t* __restrict s, int w) {
+  for (int i = 0; i < w; ++i) d[i] = Op::Apply(d[i], s[i]);
+}
+
+// The same within one surface, where the rows may overlap: `backward` runs
+// right to left, for a source that lies left of its destination.
+template <class Op>
+void CombineRowInPlace(uint32_t* d, const uint32_t* s, int w, bool backward) {
   if (!backward) {
     for (int i = 0; i < w; ++i) d[i] = Op::Apply(d[i], s[i]);
   } else {
@@ -211,8 +223,16 @@ void CopyRows(uint32_t* d, const uint32_t* s, ptrdiff_t dpitch, ptrdiff_t spitch
 
 template <class Op>
 void CombineRows(uint32_t* d, const uint32_t* s, ptrdiff_t dpitch, ptrdiff_t spitch,
-                 int w, int h, bool backward) {
-  for (int r = 0; r < h; ++r, d += dpitch, s += spitch) CombineRow<Op>(d, s, w, backward);
+                 int w, int h, bool same, bool backward) {
+  if (same) {
+    for (int r = 0; r < h; ++r, d += dpitch, s += spitch)
+      CombineRowInPlace<Op>(d, s, w, backward);
+  } else if (w == 40) {
+    // The trail's sprite stamps: a fixed width unrolls into whole vectors.
+    for (int r = 0; r < h; ++r, d += dpitch, s += spitch) CombineRow<Op>(d, s, 40);
+  } else {
+    for (int r = 0; r < h; ++r, d += dpitch, s += spitch) CombineRow<Op>(d, s, w);
+  }
 }
 
 }  // namespace
@@ -245,9 +265,9 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
   const ptrdiff_t spitch = bottom_up ? -src.Pitch() : src.Pitch();
   switch (op) {
     case SRCCOPY: CopyRows(d, s, dpitch, spitch, cw, ch); break;
-    case SRCAND: CombineRows<OpAnd>(d, s, dpitch, spitch, cw, ch, backward); break;
-    case SRCPAINT: CombineRows<OpOr>(d, s, dpitch, spitch, cw, ch, backward); break;
-    case SRCINVERT: CombineRows<OpXor>(d, s, dpitch, spitch, cw, ch, backward); break;
+    case SRCAND: CombineRows<OpAnd>(d, s, dpitch, spitch, cw, ch, same, backward); break;
+    case SRCPAINT: CombineRows<OpOr>(d, s, dpitch, spitch, cw, ch, same, backward); break;
+    case SRCINVERT: CombineRows<OpXor>(d, s, dpitch, spitch, cw, ch, same, backward); break;
   }
 }
 

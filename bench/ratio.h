@@ -1,0 +1,24 @@
+// The closing table of tarnwick-bench: each line divides one benchmark's time
+// per iteration by another's, usually a raw memset or memcpy of the same bytes
+// measured in the same run. Any bench_*.cpp adds its own lines:
+//
+//   const bool kRatios = tw::bench::AddRatio("BM_Thing", "BM_MemcpyThing");
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tw::bench {
+
+struct Ratio {
+  std::string name;   // benchmark measured
+  std::string bound;  // the benchmark it is compared with
+};
+
+// Adds a line to the table; returns true so it can initialise a constant.
+bool AddRatio(const std::string& name, const std::string& bound);
+
+// The lines in the order they were added.
+const std::vector<Ratio>& Ratios();
+
+}  // namespace tw::bench
