@@ -1,5 +1,7 @@
 // Line and polygon rasterization on surfaces.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <random>

@@ -1,4 +1,5 @@
 // Text on surfaces, and the baked fixed-cell font.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
