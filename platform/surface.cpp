@@ -19,7 +19,7 @@ int PitchFor(int width) {
 
 }  // namespace
 
-void Surface::Free::operator()(uint32_t* p) const { std::free(p); }
+void Surface::Free::operator()(uint32_t* p) const { ::operator delete(p, std::align_val_t{64}); }
 
 Surface::Surface(int width, int height)
     : width_(width), height_(height), pitch_(PitchFor(width)) {
@@ -27,8 +27,8 @@ Surface::Surface(int width, int height)
     throw std::invalid_argument("surface size out of range");
   }
   size_t bytes = static_cast<size_t>(pitch_) * height_ * sizeof(uint32_t);
-  void* p = std::aligned_alloc(64, bytes);
-  if (!p) throw std::bad_alloc();
+  // Aligned new rather than aligned_alloc, which the Windows C library lacks.
+  void* p = ::operator new(bytes, std::align_val_t{64});
   storage_.reset(static_cast<uint32_t*>(p));
   pixels_ = storage_.get();
   std::memset(pixels_, 0, bytes);

@@ -1,0 +1,273 @@
+#include "platform/win32/win32_backend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "platform/icon.h"
+
+namespace tw {
+namespace {
+
+constexpr char kClassName[] = "TarnwickForm";
+
+std::string LastError(const char* what) {
+  return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
+}
+
+// A monochrome pointer of the icon: transparent where its AND mask is set,
+// otherwise black or white by the colour's brightness.
+HCURSOR MakeCursor(HINSTANCE instance, const unsigned char* ico, unsigned long size,
+                   std::string* error) {
+  Icon icon;
+  try {
+    icon = ReadIcon(ico, size);
+  } catch (const std::exception& e) {
+    *error = std::string("cannot read the pointer image: ") + e.what();
+    return nullptr;
+  }
+  const int row_bytes = (icon.width + 15) / 16 * 2;  // rows of whole WORDs
+  std::vector<BYTE> and_plane(static_cast<size_t>(row_bytes) * icon.height, 0);
+  std::vector<BYTE> xor_plane(and_plane.size(), 0);
+  for (int y = 0; y < icon.height; ++y) {
+    for (int x = 0; x < icon.width; ++x) {
+      const size_t i = static_cast<size_t>(y) * icon.width + x;
+      const size_t byte = static_cast<size_t>(y) * row_bytes + x / 8;
+      const BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
+      const uint32_t c = static_cast<uint32_t>(icon.colour[i]);
+      const uint32_t sum = (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF);
+      if (icon.transparent[i]) {
+        and_plane[byte] |= bit;
+      } else if (sum >= 3 * 128) {
+        xor_plane[byte] |= bit;
+      }
+    }
+  }
+  HCURSOR cursor = CreateCursor(instance, 0, 0, icon.width, icon.height, and_plane.data(),
+                                xor_plane.data());
+  if (cursor == nullptr) *error = LastError("cannot make the pointer");
+  return cursor;
+}
+
+}  // namespace
+
+std::unique_ptr<Win32Backend> Win32Backend::Open(const WindowSpec& spec, std::string* error) {
+  std::unique_ptr<Win32Backend> b(new Win32Backend);
+  b->instance_ = GetModuleHandleA(nullptr);
+  b->width_ = spec.width;
+  b->height_ = spec.height;
+  b->centred_ = spec.centred;
+  if (spec.pointer_ico != nullptr) {
+    b->cursor_ = MakeCursor(b->instance_, spec.pointer_ico, spec.pointer_ico_size, error);
+    if (b->cursor_ == nullptr) return nullptr;
+  }
+  // COLORREF has the program's 0x00BBGGRR packing.
+  b->back_brush_ = CreateSolidBrush(static_cast<COLORREF>(spec.back_color));
+
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_OWNDC;  // one DC for the window's life, fetched once
+  wc.lpfnWndProc = &Win32Backend::WindowProc;
+  wc.hInstance = b->instance_;
+  wc.hCursor = b->cursor_ != nullptr ? b->cursor_ : LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = b->back_brush_;
+  wc.lpszClassName = kClassName;
+  if (RegisterClassExA(&wc) == 0) {
+    *error = LastError("cannot register the window class");
+    return nullptr;
+  }
+
+  // A popup window has no frame: its window rectangle is its client area.
+  DWORD style = spec.borderless ? WS_POPUP : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+  RECT r{0, 0, spec.width, spec.height};
+  AdjustWindowRectEx(&r, style, FALSE, 0);
+  b->hwnd_ = CreateWindowExA(0, kClassName, spec.title, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                             r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                             b->instance_, b.get());
+  if (b->hwnd_ == nullptr) {
+    *error = LastError("cannot create the window");
+    return nullptr;
+  }
+  if (spec.centred) b->Centre();
+  b->dc_ = GetDC(b->hwnd_);
+
+  b->dib_.assign(static_cast<size_t>(std::max(spec.width, 0)) * std::max(spec.height, 0), 0);
+  BITMAPINFOHEADER& h = b->dib_info_.bmiHeader;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = spec.width;
+  h.biHeight = -spec.height;  // top-down rows, like the surfaces
+  h.biPlanes = 1;
+  h.biBitCount = 32;
+  h.biCompression = BI_RGB;
+  return b;
+}
+
+Win32Backend::~Win32Backend() {
+  // Only reached when the start-up fails: put a switched display back.
+  if (mode_changed_) ::ChangeDisplaySettingsA(nullptr, 0);
+  if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+  UnregisterClassA(kClassName, instance_);
+  if (back_brush_ != nullptr) DeleteObject(back_brush_);
+  if (cursor_ != nullptr) DestroyCursor(cursor_);
+}
+
+LRESULT CALLBACK Win32Backend::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (self == nullptr || self->hwnd_ != hwnd) return DefWindowProcA(hwnd, message, wparam, lparam);
+  return self->Handle(message, wparam, lparam);
+}
+
+LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN: {
+      const float x = static_cast<float>(static_cast<int16_t>(LOWORD(lparam)));
+      const float y = static_cast<float>(static_cast<int16_t>(HIWORD(lparam)));
+      const int16_t shift = ShiftState(wparam, GetKeyState(VK_MENU) < 0);
+      if (events_ != nullptr) events_->MouseDown(ButtonCode(message, wparam), shift, x, y);
+      return message == WM_XBUTTONDOWN ? TRUE : 0;
+    }
+    case WM_CLOSE:
+      // The window is never destroyed by a close request: Unload ends the
+      // process instead.
+      if (events_ != nullptr) events_->Unload(0);
+      return 0;
+    case WM_ERASEBKGND:
+      // The back colour shows only until the first frame.
+      if (presented_) return 1;
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd_, &ps);
+      if (presented_) {
+        Blit();
+      }
+      EndPaint(hwnd_, &ps);
+      return 0;
+    }
+    case WM_DISPLAYCHANGE:
+      if (centred_) Centre();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd_, message, wparam, lparam);
+}
+
+void Win32Backend::Centre() {
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  const int w = r.right - r.left;
+  const int h = r.bottom - r.top;
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+  SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Backend::ShowWindow() {
+  ::ShowWindow(hwnd_, SW_SHOWNORMAL);
+  UpdateWindow(hwnd_);
+}
+
+void Win32Backend::Blit() {
+  SetDIBitsToDevice(dc_, 0, 0, static_cast<DWORD>(width_), static_cast<DWORD>(height_), 0, 0, 0,
+                    static_cast<UINT>(height_), dib_.data(), &dib_info_, DIB_RGB_COLORS);
+}
+
+void Win32Backend::Present(const Surface& frame) {
+  const int w = std::min(width_, frame.Width());
+  const int h = std::min(height_, frame.Height());
+  if (w <= 0 || h <= 0) return;
+  if (w == width_ && h == height_) {
+    FrameToDib(frame, width_, height_, dib_.data());
+  } else {
+    // A frame smaller than the window (never the program's own): its part.
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* src = frame.Row(y);
+      uint32_t* dst = dib_.data() + static_cast<size_t>(y) * width_;
+      for (int x = 0; x < w; ++x) {
+        const uint32_t c = src[x];
+        dst[x] = (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
+      }
+    }
+  }
+  presented_ = true;
+  Blit();
+}
+
+void Win32Backend::UnloadWindow() {
+  if (events_ != nullptr) events_->Unload(0);
+}
+
+void Win32Backend::EndProcess(int status) {
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+bool Win32Backend::GetCursorPos(Point* p) {
+  POINT pt;
+  if (!::GetCursorPos(&pt)) return false;
+  ScreenToClient(hwnd_, &pt);
+  p->x = pt.x;
+  p->y = pt.y;
+  return true;
+}
+
+double Win32Backend::SecondsSinceMidnight() {
+  FILETIME utc, local;
+  GetSystemTimePreciseAsFileTime(&utc);
+  FileTimeToLocalFileTime(&utc, &local);
+  SYSTEMTIME st;
+  FileTimeToSystemTime(&local, &st);
+  const uint64_t ticks = uint64_t{local.dwHighDateTime} << 32 | local.dwLowDateTime;
+  const uint64_t sub_second = ticks % 10000000u;  // 100 ns units
+  return st.wHour * 3600.0 + st.wMinute * 60.0 + st.wSecond +
+         static_cast<double>(sub_second) / 1e7;
+}
+
+void Win32Backend::PumpMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // Also what ending the session becomes.
+      if (events_ != nullptr) events_->Unload(0);
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+void Win32Backend::SleepEx(uint32_t milliseconds, bool alertable) {
+  ::SleepEx(milliseconds, alertable ? TRUE : FALSE);
+}
+
+int Win32Backend::EnumDisplaySettingsA(const char* device, uint32_t mode_number, DevMode* mode) {
+  DEVMODEA dm{};
+  dm.dmSize = sizeof(dm);
+  if (!::EnumDisplaySettingsA(device, mode_number, &dm)) return 0;
+  *mode = FromDevModeA(dm);
+  return 1;
+}
+
+int32_t Win32Backend::ChangeDisplaySettingsA(DevMode* mode, uint32_t flags) {
+  DEVMODEA dm = ToDevModeA(*mode);
+  const LONG status = ::ChangeDisplaySettingsA(&dm, flags);
+  if (status == DISP_CHANGE_SUCCESSFUL) {
+    mode_changed_ = true;
+    // The window covers the new screen from its top-left corner; the
+    // system's notice of the change may come later than the first frame.
+    if (centred_) Centre();
+  }
+  return static_cast<int32_t>(status);
+}
+
+}  // namespace tw

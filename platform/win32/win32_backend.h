@@ -1,0 +1,62 @@
+// The desktop through Win32: the window, its pointer image, the present by
+// the GDI, the message pump, the pointer, the clock and the display mode.
+// The drawing itself stays on the program's own surfaces.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/win32/win32_convert.h"
+
+namespace tw {
+
+class Win32Backend : public Backend {
+ public:
+  // Registers the window class and makes the window of `spec`, hidden.
+  // Returns null and fills `error` with a one-line cause when the pointer
+  // image or the window cannot be made; the display is unchanged then.
+  static std::unique_ptr<Win32Backend> Open(const WindowSpec& spec, std::string* error);
+  ~Win32Backend() override;
+
+  void SetHandlers(WindowEvents* events) override { events_ = events; }
+  void ShowWindow() override;
+  void Present(const Surface& frame) override;
+  void UnloadWindow() override;
+  [[noreturn]] void EndProcess(int status) override;
+
+  bool GetCursorPos(Point* p) override;
+  double SecondsSinceMidnight() override;
+  void PumpMessages() override;
+  void SleepEx(uint32_t milliseconds, bool alertable) override;
+
+  int EnumDisplaySettingsA(const char* device, uint32_t mode_number, DevMode* mode) override;
+  int32_t ChangeDisplaySettingsA(DevMode* mode, uint32_t flags) override;
+
+ private:
+  Win32Backend() = default;
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  // Puts the window in the middle of the screen as it is now.
+  void Centre();
+  // The last frame (or, before the first, nothing) to the window's DC.
+  void Blit();
+
+  HINSTANCE instance_ = nullptr;
+  HWND hwnd_ = nullptr;
+  HDC dc_ = nullptr;
+  HCURSOR cursor_ = nullptr;
+  HBRUSH back_brush_ = nullptr;
+  WindowEvents* events_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  bool centred_ = false;
+  bool presented_ = false;     // a frame has reached the window
+  bool mode_changed_ = false;  // the display mode has been switched
+  // The frame in the DIB's pixel order, made once: presents reuse it.
+  BITMAPINFO dib_info_{};
+  std::vector<uint32_t> dib_;
+};
+
+}  // namespace tw

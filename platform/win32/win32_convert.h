@@ -1,0 +1,41 @@
+// The Win32 desktop's translations between the system's records and
+// messages and the program's own: kept apart from the window code so the
+// tests can check them without a display.
+#pragma once
+
+#include <cstdint>
+
+// The program's own headers come first: <windows.h> defines macros of the
+// same names as some of their constants (DM_PELSWIDTH, SRCCOPY, ...), with
+// the same values; after it, those names are the macros.
+#include "platform/backend.h"
+#include "platform/surface.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace tw {
+
+// MouseDown's button code of a button-down message: 1 left, 2 right,
+// 4 middle, 8 and 16 for the two extra buttons; 0 for any other message.
+int16_t ButtonCode(UINT message, WPARAM wparam);
+
+// MouseDown's shift state: 1 shift, 2 control, 4 alt, as the forms run time
+// reports them.
+int16_t ShiftState(WPARAM wparam, bool alt_down);
+
+// The mode record both ways; the fields the program's record lacks are
+// zero in a record made from it, apart from dmSize (the system's size).
+DevMode FromDevModeA(const DEVMODEA& dm);
+DEVMODEA ToDevModeA(const DevMode& mode);
+
+// The top-left width x height pixels of `frame` (0x00BBGGRR) as the rows of
+// a 32-bit top-down DIB (0x00RRGGBB), `width` pixels a row.
+void FrameToDib(const Surface& frame, int width, int height, uint32_t* dib);
+
+}  // namespace tw
