@@ -3,11 +3,18 @@
 # build under 64-bit Wine, in the private prefix named by WINEPREFIX (made
 # on first use; concurrent first uses wait for each other). Exits with the
 # program's status.
+# wine-run.sh --init: only makes the prefix.
+# wine-run.sh --kill: ends the prefix's Wine server and whatever runs in it.
 set -euo pipefail
-if [ $# -lt 1 ] || [ -z "${WINEPREFIX:-}" ]; then
-  echo "usage: WINEPREFIX=DIR wine-run.sh PROGRAM.exe [ARGS...]" >&2
+usage() {
+  echo "usage: WINEPREFIX=DIR wine-run.sh PROGRAM.exe [ARGS...] | --init | --kill" >&2
   exit 2
-fi
+}
+if [ $# -lt 1 ] || [ -z "${WINEPREFIX:-}" ]; then usage; fi
+case "$1" in
+  --init|--kill) [ $# -eq 1 ] || usage ;;
+  -*) usage ;;
+esac
 wine=""
 for w in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
   if [ -n "$w" ] && [ -x "$w" ]; then wine=$w; break; fi
@@ -16,19 +23,27 @@ if [ -z "$wine" ]; then
   echo "wine-run.sh: no wine64 (Debian package wine64)" >&2
   exit 2
 fi
+wineserver=""
+for s in /usr/lib/wine/wineserver "$(command -v wineserver || true)"; do
+  if [ -n "$s" ] && [ -x "$s" ]; then wineserver=$s; break; fi
+done
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ "$1" = --kill ]; then
+  [ -z "$wineserver" ] || [ ! -d "$WINEPREFIX" ] || "$wineserver" -k 2>/dev/null || true
+  exit 0
+fi
 mkdir -p "$(dirname "$WINEPREFIX")"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ ! -f "$WINEPREFIX/.prefix-ready" ]; then
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    if [ ! -f "$WINEPREFIX/.prefix-ready" ]; then
       # Without a display the prefix is made all the same; its set-up
       # windows have nowhere to go.
       DISPLAY= "$wine" wineboot --init >/dev/null 2>&1 || true
-      for s in /usr/lib/wine/wineserver "$(command -v wineserver || true)"; do
-        if [ -n "$s" ] && [ -x "$s" ]; then "$s" -w || true; break; fi
-      done
+      [ -z "$wineserver" ] || "$wineserver" -w || true
+      [ -f "$WINEPREFIX/system.reg" ] && touch "$WINEPREFIX/.prefix-ready"
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+[ "$1" = --init ] && exit 0
 exec "$wine" "$@"

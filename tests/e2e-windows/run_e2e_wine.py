@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Drives the Windows build, tarnwick.exe, under Wine on a private X server.
+
+usage: run_e2e_wine.py --exe PATH --wine-run PATH --prefix DIR --case NAME
+                       [--screenshot FILE.png]
+
+The probes are those of tests/e2e/run_e2e.py, whose server, screen and
+screenshot helpers this reuses: Xvnc at 1024x768, the screen at 640x480
+while the program runs, the window "Tarnwick" covering it, the cursor at the
+pointer and the wave's black bands, a right click turning the trail off and
+on, a left click ending the program with the screen back at 1024x768.
+The Wine prefix is made before the program is timed, and the prefix's Wine
+server is ended after each case, so the next case starts one on its own
+display. Exits 0 on success, 1 on failure, 77 (skipped) without Xvnc.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import run_e2e as e2e  # noqa: E402
+
+
+def write_launcher(workdir, wine_run, exe):
+    """A one-line program that starts the .exe under Wine, for the shared
+    Session, which starts a program without arguments."""
+    path = os.path.join(workdir, "tarnwick-wine")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nexec '%s' '%s'\n" % (wine_run, exe))
+    os.chmod(path, 0o755)
+    return path
+
+
+def case_screenshot(s, out):
+    """Not a probe: the running program's screen as a PNG, for looking at."""
+    s.start_program()
+    e2e.settle(s, 320, 240)
+    r = subprocess.run(["import", "-window", "root", out], env=s.env,
+                       capture_output=True, timeout=20)
+    e2e.check(r.returncode == 0, "import failed: %s" % r.stderr.decode(errors="replace"))
+    print("screenshot in %s" % out)
+
+
+CASES = {
+    "layout": e2e.case_layout,
+    "trail": e2e.case_trail,
+    "left_click": e2e.case_left_click,
+}
+
+
+def main():
+    ap = argparse.ArgumentParser(description="end-to-end tests of tarnwick.exe under Wine")
+    ap.add_argument("--exe", required=True)
+    ap.add_argument("--wine-run", required=True)
+    ap.add_argument("--prefix", required=True)
+    ap.add_argument("--case", required=True, choices=sorted(CASES) + ["screenshot"])
+    ap.add_argument("--screenshot", default=None)
+    args = ap.parse_args()
+    if args.case == "screenshot" and not args.screenshot:
+        ap.error("--case screenshot needs --screenshot FILE.png")
+    for path in (args.exe, args.wine_run):
+        if not os.path.isfile(path):
+            print("run_e2e_wine.py: no such file %s" % path, file=sys.stderr)
+            return 1
+    if shutil.which("Xvnc") is None:
+        print("SKIPPED: Xvnc is not installed (Debian package "
+              "tigervnc-standalone-server)")
+        return e2e.SKIP
+
+    os.environ["WINEPREFIX"] = os.path.abspath(args.prefix)
+    wine_run = os.path.abspath(args.wine_run)
+    r = subprocess.run([wine_run, "--init"], stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=240)
+    if r.returncode != 0:
+        print("FAIL %s: cannot make the Wine prefix: %s" % (args.case, r.stderr.strip()))
+        return 1
+
+    signal_exit = lambda *_: sys.exit(1)  # noqa: E731
+    e2e.signal.signal(e2e.signal.SIGTERM, signal_exit)
+    with tempfile.TemporaryDirectory(prefix="tarnwick-e2e-wine-") as work:
+        launcher = write_launcher(work, wine_run, os.path.abspath(args.exe))
+        s = e2e.Session(launcher, work)
+        try:
+            s.start_server()
+            if args.case == "screenshot":
+                case_screenshot(s, os.path.abspath(args.screenshot))
+            else:
+                CASES[args.case](s)
+        except e2e.Failure as f:
+            print("FAIL %s: %s" % (args.case, f))
+            if s.prog is not None:
+                print("program stderr: %s" % s.stderr_text())
+            return 1
+        finally:
+            s.close()
+            subprocess.run([wine_run, "--kill"], stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=30)
+    print("ok %s" % args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
