@@ -2,7 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,29 @@
 
 namespace tw {
 namespace {
+
+// Set by the hang-up signal (the terminal that started the program went
+// away). SDL already turns SIGINT and SIGTERM into a quit event; a hang-up
+// would otherwise end the process on the spot and leave the display at
+// 640x480. The handler only records it; PumpMessages unloads the window on
+// the window's own thread, as for any close request.
+volatile std::sig_atomic_t g_hangup = 0;
+
+extern "C" void OnHangup(int) { g_hangup = 1; }
+
+// Catches SIGHUP unless it is ignored already (started under nohup, say),
+// in which case it stays ignored.
+void CatchHangup() {
+#ifdef SIGHUP
+  struct sigaction old {};
+  if (sigaction(SIGHUP, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnHangup;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGHUP, &sa, nullptr);
+#endif
+}
 
 // SDL's stand-ins for a display: they start without one and show nothing.
 bool IsHeadlessDriver(const char* name) {
@@ -133,6 +159,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& spec, std::string
       *error += std::string(" (DISPLAY is ") + display + ")";
     return nullptr;
   }
+  CatchHangup();
   std::unique_ptr<SdlBackend> b(new SdlBackend);
   const char* driver = SDL_GetCurrentVideoDriver();
   if (IsHeadlessDriver(driver) && !user_choice) {
@@ -215,6 +242,13 @@ void SdlBackend::UnloadWindow() {
 }
 
 void SdlBackend::EndProcess(int status) {
+  // Close the window and SDL before going: the blank pointer goes with the
+  // window, and a display mode that SDL still holds is put back.
+  if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
+  cursor_ = nullptr;
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  SDL_Quit();
   std::fflush(nullptr);
   std::exit(status);
 }
@@ -241,6 +275,10 @@ double SdlBackend::SecondsSinceMidnight() {
 }
 
 void SdlBackend::PumpMessages() {
+  if (g_hangup != 0 && events_ != nullptr) {
+    g_hangup = 0;
+    events_->Unload(0);
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {

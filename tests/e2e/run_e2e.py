@@ -216,6 +216,92 @@ def settle(s, x, y):
     time.sleep(0.4)
 
 
+# --- the system pointer, through the XFIXES extension ---------------------
+
+class _CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong),
+                ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+class _ClientMessage(ctypes.Structure):
+    # XClientMessageEvent, padded to the size of an XEvent (24 longs).
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5),
+                ("pad", ctypes.c_long * 12)]
+
+
+def _xlibs():
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                               ctypes.c_long, ctypes.POINTER(_ClientMessage)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xfixes = ctypes.CDLL("libXfixes.so.3")
+    xfixes.XFixesQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_int)]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    return x11, xfixes
+
+
+def pointer_pixels(s):
+    """How many pixels of the pointer's current image are not transparent."""
+    try:
+        x11, xfixes = _xlibs()
+    except OSError as e:
+        raise Failure("cannot load the X libraries to read the pointer: %s" % e)
+    d = x11.XOpenDisplay(s.display.encode())
+    check(d, "cannot open %s to read the pointer" % s.display)
+    try:
+        ev, err = ctypes.c_int(), ctypes.c_int()
+        check(xfixes.XFixesQueryExtension(d, ctypes.byref(ev), ctypes.byref(err)),
+              "the server has no XFIXES")
+        img = xfixes.XFixesGetCursorImage(d)
+        check(bool(img), "no pointer image")
+        im = img.contents
+        shown = sum(1 for i in range(im.width * im.height) if im.pixels[i] >> 24 & 0xFF)
+        x11.XFree(img)
+        return shown
+    finally:
+        x11.XCloseDisplay(d)
+
+
+def request_close(s):
+    """Asks the window to close as a window manager does: a WM_DELETE_WINDOW
+    message of the WM_PROTOCOLS kind."""
+    out = s.x("xwininfo", "-name", "Tarnwick")
+    m = re.search(r"Window id: (0x[0-9a-fA-F]+)", out)
+    check(m is not None, "xwininfo gave no window id")
+    x11, _ = _xlibs()
+    d = x11.XOpenDisplay(s.display.encode())
+    check(d, "cannot open %s to send the close request" % s.display)
+    try:
+        e = _ClientMessage()
+        e.type = 33  # ClientMessage
+        e.send_event = 1
+        e.window = int(m.group(1), 16)
+        e.message_type = x11.XInternAtom(d, b"WM_PROTOCOLS", 0)
+        e.format = 32
+        e.l[0] = x11.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+        e.l[1] = 0  # CurrentTime
+        check(x11.XSendEvent(d, e.window, 0, 0, ctypes.byref(e)) != 0, "XSendEvent failed")
+        x11.XSync(d, 0)
+    finally:
+        x11.XCloseDisplay(d)
+
+
 # --- cases -----------------------------------------------------------------
 
 def case_layout(s):
@@ -327,6 +413,32 @@ def case_sigterm(s):
     expect_clean_exit(s, "SIGTERM")
 
 
+def expect_desktop_back(s, how, leave):
+    """Ends the program with `leave` while the pointer is over its window,
+    then checks the screen size and the system pointer are back."""
+    s.start_program()
+    settle(s, 200, 200)
+    check(pointer_pixels(s) == 0, "the system pointer shows over the window")
+    leave()
+    expect_clean_exit(s, how)
+    deadline = time.monotonic() + 2
+    while pointer_pixels(s) == 0 and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check(pointer_pixels(s) > 0, "the system pointer is still hidden after the %s" % how)
+
+
+def case_sigint(s):
+    expect_desktop_back(s, "SIGINT", lambda: s.prog.send_signal(signal.SIGINT))
+
+
+def case_sighup(s):
+    expect_desktop_back(s, "SIGHUP", lambda: s.prog.send_signal(signal.SIGHUP))
+
+
+def case_close_request(s):
+    expect_desktop_back(s, "close request", lambda: request_close(s))
+
+
 def case_no_display(s):
     # No server at all, and a display name that no server answers.
     env = {k: v for k, v in os.environ.items()
@@ -357,9 +469,13 @@ CASES = {
     "trail": case_trail,
     "left_click": case_left_click,
     "sigterm": case_sigterm,
+    "sigint": case_sigint,
+    "sighup": case_sighup,
+    "close_request": case_close_request,
     "no_display": case_no_display,
 }
-NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm"}
+NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
+                "close_request"}
 
 
 def main():
