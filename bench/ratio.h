@@ -22,3 +22,11 @@ bool AddRatio(const std::string& name, const std::string& bound);
 const std::vector<Ratio>& Ratios();
 
 }  // namespace tw::bench
+
+namespace tw::bench {
+
+// Composes the wave with pixman and with SDL2 as bench_compare.cpp does and
+// ends the program with a message when either differs from DrawWave's.
+void CheckStrips();
+
+}  // namespace tw::bench
