@@ -2,13 +2,15 @@
 """Drives the Windows build, tarnwick.exe, under Wine on a private X server.
 
 usage: run_e2e_wine.py --exe PATH --wine-run PATH --prefix DIR --case NAME
-                       [--screenshot FILE.png]
+                       [--closer PATH] [--screenshot FILE.png]
 
 The probes are those of tests/e2e/run_e2e.py, whose server, screen and
 screenshot helpers this reuses: Xvnc at 1024x768, the screen at 640x480
 while the program runs, the window "Tarnwick" covering it, the cursor at the
 pointer and the wave's black bands, a right click turning the trail off and
-on, a left click ending the program with the screen back at 1024x768.
+on, a left click ending the program with the screen back at 1024x768, and a
+close request from outside (--closer, a Windows program that posts WM_CLOSE)
+ending it the same way.
 The Wine prefix is made before the program is timed, and the prefix's Wine
 server is ended after each case, so the next case starts one on its own
 display. Exits 0 on success, 1 on failure, 77 (skipped) without Xvnc.
@@ -36,6 +38,14 @@ def write_launcher(workdir, wine_run, exe):
     return path
 
 
+def case_close(s, wine_run, closer):
+    s.start_program()
+    r = subprocess.run([wine_run, closer, "Tarnwick"], env=s.env, stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=60)
+    e2e.check(r.returncode == 0, "the close request was not posted: %s" % r.stderr.strip())
+    e2e.expect_clean_exit(s, "close request")
+
+
 def case_screenshot(s, out):
     """Not a probe: the running program's screen as a PNG, for looking at."""
     s.start_program()
@@ -58,12 +68,15 @@ def main():
     ap.add_argument("--exe", required=True)
     ap.add_argument("--wine-run", required=True)
     ap.add_argument("--prefix", required=True)
-    ap.add_argument("--case", required=True, choices=sorted(CASES) + ["screenshot"])
+    ap.add_argument("--case", required=True, choices=sorted(CASES) + ["close", "screenshot"])
+    ap.add_argument("--closer", default=None)
     ap.add_argument("--screenshot", default=None)
     args = ap.parse_args()
     if args.case == "screenshot" and not args.screenshot:
         ap.error("--case screenshot needs --screenshot FILE.png")
-    for path in (args.exe, args.wine_run):
+    if args.case == "close" and not args.closer:
+        ap.error("--case close needs --closer PATH")
+    for path in [args.exe, args.wine_run] + ([args.closer] if args.closer else []):
         if not os.path.isfile(path):
             print("run_e2e_wine.py: no such file %s" % path, file=sys.stderr)
             return 1
@@ -89,6 +102,8 @@ def main():
             s.start_server()
             if args.case == "screenshot":
                 case_screenshot(s, os.path.abspath(args.screenshot))
+            elif args.case == "close":
+                case_close(s, wine_run, os.path.abspath(args.closer))
             else:
                 CASES[args.case](s)
         except e2e.Failure as f:
