@@ -7,6 +7,10 @@
 #include <new>
 #include <stdexcept>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace tw {
 
 namespace {
@@ -17,9 +21,17 @@ int PitchFor(int width) {
   return (width + kRowAlignPixels - 1) / kRowAlignPixels * kRowAlignPixels;
 }
 
+// Pictures of a screen's size take whole 2 MB blocks, which Linux can back
+// with huge pages: a strip of the wave steps through a new 4 KB page on every
+// row of both surfaces, and with small pages that is a TLB miss per row.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugeFrom = size_t{512} << 10;
+
 }  // namespace
 
-void Surface::Free::operator()(uint32_t* p) const { ::operator delete(p, std::align_val_t{64}); }
+void Surface::Free::operator()(uint32_t* p) const {
+  ::operator delete(p, std::align_val_t{align});
+}
 
 Surface::Surface(int width, int height)
     : width_(width), height_(height), pitch_(PitchFor(width)) {
@@ -27,9 +39,17 @@ Surface::Surface(int width, int height)
     throw std::invalid_argument("surface size out of range");
   }
   size_t bytes = static_cast<size_t>(pitch_) * height_ * sizeof(uint32_t);
+  size_t align = 64;
+  if (bytes >= kHugeFrom) {
+    align = kHugePage;
+    bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  }
   // Aligned new rather than aligned_alloc, which the Windows C library lacks.
-  void* p = ::operator new(bytes, std::align_val_t{64});
-  storage_.reset(static_cast<uint32_t*>(p));
+  void* p = ::operator new(bytes, std::align_val_t{align});
+  storage_ = std::unique_ptr<uint32_t, Free>(static_cast<uint32_t*>(p), Free{align});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(p, bytes, MADV_HUGEPAGE);  // only a hint: small pages work too
+#endif
   pixels_ = storage_.get();
   std::memset(pixels_, 0, bytes);
 }

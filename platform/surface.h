@@ -53,6 +53,9 @@ class Surface {
   int height_;
   int pitch_;
   struct Free {
+    Free() noexcept : align(64) {}
+    explicit Free(size_t a) noexcept : align(a) {}
+    size_t align;  // what the storage was allocated with
     void operator()(uint32_t* p) const;
   };
   std::unique_ptr<uint32_t, Free> storage_;
