@@ -427,11 +427,21 @@ def expect_desktop_back(s, how, leave):
     check(pointer_pixels(s) > 0, "the system pointer is still hidden after the %s" % how)
 
 
+def unignore(sig):
+    """A program keeps ignoring a signal that its starter ignored (a shell
+    does that for SIGINT of background jobs, nohup for SIGHUP); catching it
+    here instead lets the program start with the default disposition, however
+    this script was started."""
+    signal.signal(sig, lambda *_: sys.exit(1))
+
+
 def case_sigint(s):
+    unignore(signal.SIGINT)
     expect_desktop_back(s, "SIGINT", lambda: s.prog.send_signal(signal.SIGINT))
 
 
 def case_sighup(s):
+    unignore(signal.SIGHUP)
     expect_desktop_back(s, "SIGHUP", lambda: s.prog.send_signal(signal.SIGHUP))
 
 
