@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Installs a build into a fresh prefix and checks what lands there.
+
+usage: check_install.py --build DIR --cmake PATH --e2e PATH
+
+Runs `cmake --install DIR --prefix P` into a temporary P, then checks:
+P/bin/tarnwick is there and runs from there (the left-click case of the
+end-to-end tests against it, from another working directory, when Xvnc is
+installed; otherwise its no-display answer); the menu entry names the
+program, starts it by its installed path and passes desktop-file-validate
+where that is installed; the icons are PNGs of their directory's size.
+Exits 0 on success, 1 on failure.
+"""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+SIZES = (48, 64, 128)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", "%s is not a PNG" % path)
+    return struct.unpack(">II", head[16:24])
+
+
+def desktop_entry(path):
+    fields = {}
+    with open(path, encoding="utf-8") as f:
+        lines = [l.rstrip("\n") for l in f]
+    check(lines and lines[0] == "[Desktop Entry]", "%s has no [Desktop Entry] group" % path)
+    for line in lines[1:]:
+        if line.startswith("["):
+            break
+        if "=" in line and not line.startswith("#"):
+            k, v = line.split("=", 1)
+            fields[k] = v
+    return fields
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, timeout=120,
+                          stdin=subprocess.DEVNULL, **kw)
+
+
+def main():
+    ap = argparse.ArgumentParser(description="install check of tarnwick")
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--cmake", required=True)
+    ap.add_argument("--e2e", required=True)
+    args = ap.parse_args()
+    args.build, args.e2e = os.path.abspath(args.build), os.path.abspath(args.e2e)
+    with tempfile.TemporaryDirectory(prefix="tarnwick install ") as work:
+        prefix = os.path.join(work, "prefix with space")
+        try:
+            r = run([args.cmake, "--install", args.build, "--prefix", prefix])
+            check(r.returncode == 0, "cmake --install failed: %s" % (r.stderr or r.stdout).strip())
+
+            binary = os.path.join(prefix, "bin", "tarnwick")
+            check(os.access(binary, os.X_OK), "no program at %s" % binary)
+
+            entry = os.path.join(prefix, "share", "applications", "tarnwick.desktop")
+            check(os.path.isfile(entry), "no menu entry at %s" % entry)
+            f = desktop_entry(entry)
+            check(f.get("Type") == "Application", "Type is %r" % f.get("Type"))
+            check(f.get("Name") == "Tarnwick", "Name is %r" % f.get("Name"))
+            check(f.get("Exec") == '"%s"' % binary, "Exec is %r, not the installed program"
+                  % f.get("Exec"))
+            check(f.get("Icon") == "tarnwick", "Icon is %r" % f.get("Icon"))
+            check("Game" in f.get("Categories", "").split(";"), "Categories is %r"
+                  % f.get("Categories"))
+            validator = shutil.which("desktop-file-validate")
+            if validator:
+                r = run([validator, entry])
+                check(r.returncode == 0 and not r.stdout.strip(),
+                      "desktop-file-validate: %s" % (r.stdout + r.stderr).strip())
+
+            for n in SIZES:
+                icon = os.path.join(prefix, "share", "icons", "hicolor", "%dx%d" % (n, n),
+                                    "apps", "tarnwick.png")
+                check(os.path.isfile(icon), "no icon at %s" % icon)
+                check(png_size(icon) == (n, n), "%s is %dx%d" % ((icon,) + png_size(icon)))
+
+            # The installed program on its own, away from the build tree.
+            if shutil.which("Xvnc"):
+                r = run([sys.executable, args.e2e, "--binary", binary, "--case", "left_click"],
+                        cwd=work)
+                check(r.returncode == 0, "the installed program: %s" % (r.stdout + r.stderr).strip())
+            else:
+                env = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+                r = run([binary], cwd=work, env=env)
+                check(r.returncode != 0 and r.stderr.startswith("tarnwick: no display"),
+                      "the installed program without a display: %r" % r.stderr)
+        except Failure as e:
+            print("FAIL install: %s" % e)
+            return 1
+    print("ok install")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
