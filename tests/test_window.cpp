@@ -175,7 +175,7 @@ TEST_F(Form1Test, RefusedSwitchStillRunsAndStillExitsCleanly) {
 }
 
 TEST_F(Form1Test, WindowAndSurfacesHaveTheirSettings) {
-  const WindowSpec s = Form1::Spec();
+  const WindowSpec s = Form1::Settings();
   EXPECT_STREQ(s.title, "Tarnwick");
   EXPECT_EQ(s.width, 640);
   EXPECT_EQ(s.height, 480);

@@ -7,7 +7,7 @@
 
 namespace tw {
 
-WindowSpec Form1::Spec() {
+WindowSpec Form1::Settings() {
   WindowSpec s;
   s.title = "Tarnwick";
   s.width = 640;

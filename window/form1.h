@@ -16,11 +16,11 @@ class Form1 : public WindowEvents {
  public:
   // The window's own settings: 640 x 480 client pixels, no frame, centred,
   // light grey until the first frame, the blank pointer over it.
-  static WindowSpec Spec();
+  static WindowSpec Settings();
 
   // Makes the hidden surfaces (the back buffer Q, the photograph W, the sprite
   // bank's templates) and becomes the backend's event handler. The window
-  // itself is the backend's, made from Spec() before this.
+  // itself is the backend's, made from Settings() before this.
   explicit Form1(Backend& backend);
   ~Form1() override;
   Form1(const Form1&) = delete;

@@ -10,7 +10,7 @@
 
 int main() {
   std::string error;
-  std::unique_ptr<tw::SdlBackend> backend = tw::SdlBackend::Open(tw::Form1::Spec(), &error);
+  std::unique_ptr<tw::SdlBackend> backend = tw::SdlBackend::Open(tw::Form1::Settings(), &error);
   if (!backend) {
     std::fprintf(stderr, "tarnwick: %s\n", error.c_str());
     return 1;

@@ -121,7 +121,7 @@ SDL_Cursor* MakeCursor(const unsigned char* ico, unsigned long size, std::string
 
 }  // namespace
 
-std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& spec, std::string* error) {
+std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::string* error) {
   // The window surface is copied to the screen by the platform's own image
   // transfer; without this SDL 2.26 routes it through an OpenGL texture,
   // which on a display without a GPU is several times slower and re-creates
@@ -169,20 +169,20 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& spec, std::string
     return nullptr;
   }
 
-  b->back_color_ = spec.back_color;
-  b->width_ = spec.width;
-  b->height_ = spec.height;
-  b->centred_ = spec.centred;
+  b->back_color_ = settings.back_color;
+  b->width_ = settings.width;
+  b->height_ = settings.height;
+  b->centred_ = settings.centred;
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  if (spec.borderless) flags |= SDL_WINDOW_BORDERLESS;
-  const int pos = spec.centred ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
-  b->window_ = SDL_CreateWindow(spec.title, pos, pos, spec.width, spec.height, flags);
+  if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
+  const int pos = settings.centred ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
+  b->window_ = SDL_CreateWindow(settings.title, pos, pos, settings.width, settings.height, flags);
   if (b->window_ == nullptr) {
     *error = std::string("cannot create the window: ") + SDL_GetError();
     return nullptr;
   }
-  if (spec.pointer_ico != nullptr) {
-    b->cursor_ = MakeCursor(spec.pointer_ico, spec.pointer_ico_size, error);
+  if (settings.pointer_ico != nullptr) {
+    b->cursor_ = MakeCursor(settings.pointer_ico, settings.pointer_ico_size, error);
     if (b->cursor_ == nullptr) return nullptr;
     SDL_SetCursor(b->cursor_);
   }

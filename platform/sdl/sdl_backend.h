@@ -14,11 +14,11 @@ namespace tw {
 
 class SdlBackend : public Backend {
  public:
-  // Starts SDL's video and makes the window of `spec`, hidden. Returns null
+  // Starts SDL's video and makes the window of `settings`, hidden. Returns null
   // and fills `error` with a one-line cause (SDL cannot start, no display is
   // reachable, the window or its pointer cannot be made); nothing about the
   // display has been changed then.
-  static std::unique_ptr<SdlBackend> Open(const WindowSpec& spec, std::string* error);
+  static std::unique_ptr<SdlBackend> Open(const WindowSpec& settings, std::string* error);
   ~SdlBackend() override;
 
   void SetHandlers(WindowEvents* events) override { events_ = events; }

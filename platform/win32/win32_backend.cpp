@@ -52,18 +52,18 @@ HCURSOR MakeCursor(HINSTANCE instance, const unsigned char* ico, unsigned long s
 
 }  // namespace
 
-std::unique_ptr<Win32Backend> Win32Backend::Open(const WindowSpec& spec, std::string* error) {
+std::unique_ptr<Win32Backend> Win32Backend::Open(const WindowSpec& settings, std::string* error) {
   std::unique_ptr<Win32Backend> b(new Win32Backend);
   b->instance_ = GetModuleHandleA(nullptr);
-  b->width_ = spec.width;
-  b->height_ = spec.height;
-  b->centred_ = spec.centred;
-  if (spec.pointer_ico != nullptr) {
-    b->cursor_ = MakeCursor(b->instance_, spec.pointer_ico, spec.pointer_ico_size, error);
+  b->width_ = settings.width;
+  b->height_ = settings.height;
+  b->centred_ = settings.centred;
+  if (settings.pointer_ico != nullptr) {
+    b->cursor_ = MakeCursor(b->instance_, settings.pointer_ico, settings.pointer_ico_size, error);
     if (b->cursor_ == nullptr) return nullptr;
   }
   // COLORREF has the program's 0x00BBGGRR packing.
-  b->back_brush_ = CreateSolidBrush(static_cast<COLORREF>(spec.back_color));
+  b->back_brush_ = CreateSolidBrush(static_cast<COLORREF>(settings.back_color));
 
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof(wc);
@@ -79,24 +79,24 @@ std::unique_ptr<Win32Backend> Win32Backend::Open(const WindowSpec& spec, std::st
   }
 
   // A popup window has no frame: its window rectangle is its client area.
-  DWORD style = spec.borderless ? WS_POPUP : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-  RECT r{0, 0, spec.width, spec.height};
+  DWORD style = settings.borderless ? WS_POPUP : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+  RECT r{0, 0, settings.width, settings.height};
   AdjustWindowRectEx(&r, style, FALSE, 0);
-  b->hwnd_ = CreateWindowExA(0, kClassName, spec.title, style, CW_USEDEFAULT, CW_USEDEFAULT,
+  b->hwnd_ = CreateWindowExA(0, kClassName, settings.title, style, CW_USEDEFAULT, CW_USEDEFAULT,
                              r.right - r.left, r.bottom - r.top, nullptr, nullptr,
                              b->instance_, b.get());
   if (b->hwnd_ == nullptr) {
     *error = LastError("cannot create the window");
     return nullptr;
   }
-  if (spec.centred) b->Centre();
+  if (settings.centred) b->Centre();
   b->dc_ = GetDC(b->hwnd_);
 
-  b->dib_.assign(static_cast<size_t>(std::max(spec.width, 0)) * std::max(spec.height, 0), 0);
+  b->dib_.assign(static_cast<size_t>(std::max(settings.width, 0)) * std::max(settings.height, 0), 0);
   BITMAPINFOHEADER& h = b->dib_info_.bmiHeader;
   h.biSize = sizeof(BITMAPINFOHEADER);
-  h.biWidth = spec.width;
-  h.biHeight = -spec.height;  // top-down rows, like the surfaces
+  h.biWidth = settings.width;
+  h.biHeight = -settings.height;  // top-down rows, like the surfaces
   h.biPlanes = 1;
   h.biBitCount = 32;
   h.biCompression = BI_RGB;

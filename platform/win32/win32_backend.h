@@ -14,10 +14,10 @@ namespace tw {
 
 class Win32Backend : public Backend {
  public:
-  // Registers the window class and makes the window of `spec`, hidden.
+  // Registers the window class and makes the window of `settings`, hidden.
   // Returns null and fills `error` with a one-line cause when the pointer
   // image or the window cannot be made; the display is unchanged then.
-  static std::unique_ptr<Win32Backend> Open(const WindowSpec& spec, std::string* error);
+  static std::unique_ptr<Win32Backend> Open(const WindowSpec& settings, std::string* error);
   ~Win32Backend() override;
 
   void SetHandlers(WindowEvents* events) override { events_ = events; }
