@@ -28,6 +28,7 @@
 #include "render/trail.h"
 #include "render/wave.h"
 #include "sprites/sprite_bank.h"
+#include "window/form1.h"
 
 namespace {
 
@@ -47,11 +48,8 @@ struct Scene {
   tw::LoopState s;
   std::vector<tw::TrailStamp> stamps;
   Scene() {
-    tw::SetBackColor(Q, 0);
-    tw::SetForeColor(Q, 0x00FFFFFF);
-    Q.font = &tw::FixedFont();
-    tw::SetBackColor(W, 0);
-    tw::LoadPhoto(W);
+    tw::Form1::DefineBackBuffer(Q);
+    tw::Form1::DefinePhotograph(W);
     tw::InitDif(bank);
     tw::InitCur(bank);
     s.Fps = 1234;

@@ -10,6 +10,7 @@
 #include "render/frame_loop.h"
 #include "render/wave.h"
 #include "sprites/sprite_bank.h"
+#include "window/form1.h"
 
 namespace {
 
@@ -21,11 +22,8 @@ struct Scene {
   int16_t NoBlur = 0;
   tw::LoopState s;
   Scene() {
-    tw::SetBackColor(Q, 0);
-    tw::SetForeColor(Q, 0x00FFFFFF);
-    Q.font = &tw::FixedFont();
-    tw::SetBackColor(W, 0);
-    tw::LoadPhoto(W);
+    tw::Form1::DefineBackBuffer(Q);
+    tw::Form1::DefinePhotograph(W);
     tw::InitDif(bank);
     tw::InitCur(bank);
     s.Fps = 1234;

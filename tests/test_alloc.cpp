@@ -17,6 +17,7 @@
 #include "platform/surface.h"
 #include "render/frame_loop.h"
 #include "sprites/sprite_bank.h"
+#include "window/form1.h"
 
 namespace {
 
@@ -119,11 +120,8 @@ class QuietBackend : public Backend {
 
 TEST(FrameAllocations, NoneOnceTheLoopRuns) {
   Surface Q(641, 481), W(641, 481);
-  SetBackColor(Q, 0);
-  SetForeColor(Q, 0x00FFFFFF);
-  Q.font = &FixedFont();
-  SetBackColor(W, 0);
-  LoadPhoto(W);
+  Form1::DefineBackBuffer(Q);
+  Form1::DefinePhotograph(W);
   SpriteBank bank;
   InitDif(bank);
   InitCur(bank);

@@ -20,16 +20,23 @@ WindowSpec Form1::Settings() {
   return s;
 }
 
-Form1::Form1(Backend& backend) : Q(641, 481), W(641, 481), backend_(backend) {
-  // The back buffer: black, white text in the fixed-cell font.
+void Form1::DefineBackBuffer(Surface& Q) {
   SetBackColor(Q, 0x00000000);
   SetForeColor(Q, 0x00FFFFFF);
   Q.font = &FixedFont();
+}
+
+void Form1::DefinePhotograph(Surface& W) {
   // The photograph fills columns 0..639 and rows 0..479; column 640 and row
   // 480 keep the black back colour.
   SetBackColor(W, 0x00000000);
   SetForeColor(W, 0x00000000);
   LoadPhoto(W);
+}
+
+Form1::Form1(Backend& backend) : Q(641, 481), W(641, 481), backend_(backend) {
+  DefineBackBuffer(Q);
+  DefinePhotograph(W);
   backend_.SetHandlers(this);
 }
 

@@ -17,6 +17,11 @@ class Form1 : public WindowEvents {
   // The window's own settings: 640 x 480 client pixels, no frame, centred,
   // light grey until the first frame, the blank pointer over it.
   static WindowSpec Settings();
+  // The hidden surfaces' settings: the back buffer (black, white text in the
+  // fixed-cell font) and the photograph (black, the picture from (0, 0)).
+  // Tools that compose frames without a window make theirs with these too.
+  static void DefineBackBuffer(Surface& Q);
+  static void DefinePhotograph(Surface& W);
 
   // Makes the hidden surfaces (the back buffer Q, the photograph W, the sprite
   // bank's templates) and becomes the backend's event handler. The window

@@ -15,6 +15,7 @@
 #include "sprites/sprite_bank.h"
 #include "tools/capture/image_out.h"
 #include "tools/capture/verbs.h"
+#include "window/form1.h"
 
 namespace {
 
@@ -95,12 +96,9 @@ int RunFrameVerb(int argc, char** argv) {
 
   // The surfaces and the bank as start-up makes them.
   tw::Surface Q(641, 481);
-  tw::SetBackColor(Q, 0);
-  tw::SetForeColor(Q, 0x00FFFFFF);
-  Q.font = &tw::FixedFont();
+  tw::Form1::DefineBackBuffer(Q);
   tw::Surface W(641, 481);
-  tw::SetBackColor(W, 0);
-  tw::LoadPhoto(W);
+  tw::Form1::DefinePhotograph(W);
   tw::SpriteBank bank;
   tw::InitDif(bank);
   tw::InitCur(bank);
