@@ -1,28 +1,14 @@
-// The program: make the window, then hand over to its start-up, which runs
-// the frame loop until the window is unloaded.
-#include <cstdio>
-#include <exception>
+// The program: open the desktop with the window's settings, then hand over
+// to the window's start-up, which runs the frame loop until it is unloaded.
 #include <memory>
 #include <string>
 
 #include "platform/sdl/sdl_backend.h"
 #include "window/form1.h"
+#include "window/program.h"
 
 int main() {
   std::string error;
-  std::unique_ptr<tw::SdlBackend> backend = tw::SdlBackend::Open(tw::Form1::Settings(), &error);
-  if (!backend) {
-    std::fprintf(stderr, "tarnwick: %s\n", error.c_str());
-    return 1;
-  }
-  try {
-    // Lives until the process ends inside Unload; never destroyed.
-    std::unique_ptr<tw::Form1> form = std::make_unique<tw::Form1>(*backend);
-    form->Load();
-  } catch (const std::exception& e) {
-    // Closing SDL puts a switched display back to the desktop's mode.
-    std::fprintf(stderr, "tarnwick: %s\n", e.what());
-    backend.reset();
-    return 1;
-  }
+  std::unique_ptr<tw::Backend> backend = tw::SdlBackend::Open(tw::Form1::Settings(), &error);
+  return tw::RunProgram(std::move(backend), error);
 }
