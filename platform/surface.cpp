@@ -54,6 +54,130 @@ Surface::Surface(int width, int height)
   std::memset(pixels_, 0, bytes);
 }
 
+Surface::~Surface() {
+  if (detail::copies_pending) detail::FinishCopies();
+}
+
+namespace {
+
+// Narrow copies held back by BitBlt. A strip a few pixels wide and hundreds
+// of rows high touches a new cache line of both surfaces on every row, more
+// lines than the first-level cache holds, so strip after strip would fetch
+// the same lines again. Held back and then written row by row across all the
+// strips, each line is fetched once.
+//
+// The held copies all go from one surface to another, their destination
+// columns ascending and apart, so no copy's result depends on the order in
+// which the others are written.
+struct HeldCopies {
+  static constexpr int kCapacity = 256;
+  Surface* dest = nullptr;
+  const Surface* src = nullptr;
+  int count = 0;
+  int end_x = 0;     // right edge of the last copy's destination columns
+  // How many of the first copies are 4 pixels wide and side by side (the
+  // wave's strips).
+  int n4 = 0;
+  int x[kCapacity];
+  int w[kCapacity];
+  int top[kCapacity];   // first destination row
+  int rows[kCapacity];
+  const uint32_t* from[kCapacity];  // source of the first row
+  // A thread's copies are written before it ends.
+  ~HeldCopies() {
+    if (count > 0) detail::FinishCopies();
+  }
+};
+
+thread_local HeldCopies held;
+
+// The widest copy that is held back, in pixels.
+constexpr int kHeldMaxWidth = 16;
+
+// A copy of 1 to 16 pixels between different surfaces, in at most two fixed
+// size moves (overlapping when the width is not a power of two) rather than a
+// call to the C library per row.
+inline void CopyNarrow(uint32_t* d, const uint32_t* s, int w) {
+  unsigned char* db = reinterpret_cast<unsigned char*>(d);
+  const unsigned char* sb = reinterpret_cast<const unsigned char*>(s);
+  const size_t n = static_cast<size_t>(w) * sizeof(uint32_t);
+  if (n >= 32) {
+    unsigned char a[32], b[32];
+    std::memcpy(a, sb, 32);
+    std::memcpy(b, sb + n - 32, 32);
+    std::memcpy(db, a, 32);
+    std::memcpy(db + n - 32, b, 32);
+  } else if (n >= 16) {
+    unsigned char a[16], b[16];
+    std::memcpy(a, sb, 16);
+    std::memcpy(b, sb + n - 16, 16);
+    std::memcpy(db, a, 16);
+    std::memcpy(db + n - 16, b, 16);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, sb, 8);
+    std::memcpy(&b, sb + n - 8, 8);
+    std::memcpy(db, &a, 8);
+    std::memcpy(db + n - 8, &b, 8);
+  } else {
+    std::memcpy(db, sb, 4);
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+thread_local constinit bool copies_pending = false;
+
+void FinishCopies() {
+  HeldCopies& h = held;
+  const int n = h.count;
+  h.count = 0;
+  copies_pending = false;
+  if (n == 0) return;
+  Surface& dest = *h.dest;
+  const ptrdiff_t spitch = h.src->Pitch();
+  int y0 = h.top[0], y1 = h.top[0] + h.rows[0];  // rows any copy covers
+  int b0 = y0, b1 = y1;                          // rows every copy covers
+  for (int k = 1; k < n; ++k) {
+    y0 = std::min(y0, h.top[k]);
+    y1 = std::max(y1, h.top[k] + h.rows[k]);
+    b0 = std::max(b0, h.top[k]);
+    b1 = std::min(b1, h.top[k] + h.rows[k]);
+  }
+  if (b0 >= b1) b0 = b1 = y1;
+  // Rows that only some copies cover.
+  auto partial = [&](int y) {
+    uint32_t* d = dest.RawRow(y);
+    for (int k = 0; k < n; ++k) {
+      const unsigned r = static_cast<unsigned>(y - h.top[k]);
+      if (r >= static_cast<unsigned>(h.rows[k])) continue;
+      CopyNarrow(d + h.x[k], h.from[k] + static_cast<ptrdiff_t>(r) * spitch, h.w[k]);
+    }
+  };
+  for (int y = y0; y < b0; ++y) partial(y);
+  if (b0 < b1) {
+    // Rows every copy covers. Only loads in the inner loop: a store there
+    // could falsely wait on the destination's stores whose addresses agree
+    // in their low bits.
+    const uint32_t* s[HeldCopies::kCapacity];  // each copy's source at row b0
+    for (int k = 0; k < n; ++k) s[k] = h.from[k] + static_cast<ptrdiff_t>(b0 - h.top[k]) * spitch;
+    const int n4 = h.n4;
+    const int x0 = h.x[0];
+    for (int y = b0; y < b1; ++y) {
+      const ptrdiff_t r = static_cast<ptrdiff_t>(y - b0) * spitch;
+      uint32_t* d = dest.RawRow(y);
+      uint32_t* d4 = d + x0;
+      for (int k = 0; k < n4; ++k) std::memcpy(d4 + 4 * k, s[k] + r, 16);
+      for (int k = n4; k < n; ++k) CopyNarrow(d + h.x[k], s[k] + r, h.w[k]);
+    }
+  }
+  for (int y = b1; y < y1; ++y) partial(y);
+}
+
+}  // namespace detail
+
 void SetBackColor(Surface& s, Colour c) {
   s.back_color = c;
   // The rows and the padding between them are one block: one pass over it
@@ -270,6 +394,32 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
   h = std::min<int64_t>({h, dest.Height() - dy, src.Height() - sy0});
   if (w <= 0 || h <= 0) return;
   const int cw = static_cast<int>(w), ch = static_cast<int>(h);
+  const int cx = static_cast<int>(dx), cy = static_cast<int>(dy);
+
+  if (op == SRCCOPY && cw <= kHeldMaxWidth && &dest != &src) {
+    HeldCopies& q = held;
+    // Joins the held copies when it cannot change what they write or read:
+    // the same two surfaces, and columns right of the last copy's.
+    if (q.count > 0 && (q.count == HeldCopies::kCapacity || q.dest != &dest ||
+                        q.src != &src || cx < q.end_x))
+      detail::FinishCopies();
+    if (q.count == 0) {
+      q.dest = &dest;
+      q.src = &src;
+      q.n4 = 0;
+    }
+    const int k = q.count++;
+    q.x[k] = cx;
+    q.w[k] = cw;
+    q.top[k] = cy;
+    q.rows[k] = ch;
+    q.from[k] = src.RawRow(static_cast<int>(sy0)) + sx0;
+    q.end_x = cx + cw;
+    if (q.n4 == k && cw == 4 && (k == 0 || cx == q.x[0] + 4 * k)) q.n4 = k + 1;
+    detail::copies_pending = true;
+    return;
+  }
+  if (detail::copies_pending) detail::FinishCopies();
 
   // Within one surface the rectangles may overlap; the result is as if the
   // source were read whole before anything is written: rows run bottom up
@@ -279,8 +429,8 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
   const bool bottom_up = same && dy > sy0;
   const bool backward = same && dy == sy0 && dx > sx0;
   const int first = bottom_up ? ch - 1 : 0;
-  uint32_t* d = dest.Row(static_cast<int>(dy) + first) + dx;
-  const uint32_t* s = src.Row(static_cast<int>(sy0) + first) + sx0;
+  uint32_t* d = dest.RawRow(cy + first) + dx;
+  const uint32_t* s = src.RawRow(static_cast<int>(sy0) + first) + sx0;
   const ptrdiff_t dpitch = bottom_up ? -dest.Pitch() : dest.Pitch();
   const ptrdiff_t spitch = bottom_up ? -src.Pitch() : src.Pitch();
   switch (op) {

@@ -23,18 +23,32 @@ enum RasterOp { SRCCOPY, SRCAND, SRCPAINT, SRCINVERT };
 
 struct BitmapFont;  // platform/font.h
 
+namespace detail {
+// Set while this thread holds narrow copies that BitBlt has taken but not yet
+// written (see BitBlt); every access to pixels finishes them first.
+extern thread_local constinit bool copies_pending;
+void FinishCopies();
+}  // namespace detail
+
 class Surface {
  public:
   Surface(int width, int height);
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
+  ~Surface();
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Distance between rows, in pixels (>= Width()).
   int Pitch() const { return pitch_; }
-  uint32_t* Row(int y) { return pixels_ + static_cast<size_t>(y) * pitch_; }
-  const uint32_t* Row(int y) const { return pixels_ + static_cast<size_t>(y) * pitch_; }
+  uint32_t* Row(int y) {
+    if (detail::copies_pending) detail::FinishCopies();
+    return RawRow(y);
+  }
+  const uint32_t* Row(int y) const {
+    if (detail::copies_pending) detail::FinishCopies();
+    return RawRow(y);
+  }
   uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
   void SetPixel(int x, int y, uint32_t c) { Row(y)[x] = c; }
   bool Contains(int x, int y) const {
@@ -49,6 +63,10 @@ class Surface {
   const BitmapFont* font = nullptr;
 
  private:
+  friend void BitBlt(Surface&, int, int, int, int, const Surface&, int, int, RasterOp);
+  friend void detail::FinishCopies();
+  uint32_t* RawRow(int y) const { return pixels_ + static_cast<size_t>(y) * pitch_; }
+
   int width_;
   int height_;
   int pitch_;
@@ -90,6 +108,12 @@ void TextOutA(Surface& s, int x, int y, const char* text, int length);
 // SRCINVERT d ^= s. Clipped against both surfaces for any rectangle; touches
 // nothing outside either. Overlapping rectangles on one surface behave as if
 // the source were read before anything is written.
+// A narrow SRCCOPY between two surfaces (the wave's strips) may be held back
+// and written together with the ones that follow it, row by row across all of
+// them, which keeps the rows in cache; it is written before this thread next
+// reads or writes any surface's pixels (Row, Pixel, SetPixel, any drawing
+// call) or destroys one, and when the thread ends. A pointer from Row() shows
+// the copies made after it was taken only once Row() has been called again.
 void BitBlt(Surface& dest, int x, int y, int width, int height,
             const Surface& src, int sx, int sy, RasterOp op);
 
