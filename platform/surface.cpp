@@ -54,9 +54,7 @@ Surface::Surface(int width, int height)
   std::memset(pixels_, 0, bytes);
 }
 
-Surface::~Surface() {
-  if (detail::copies_pending) detail::FinishCopies();
-}
+Surface::~Surface() { detail::BeforeAccess(); }
 
 namespace {
 
@@ -396,7 +394,7 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
   const int cw = static_cast<int>(w), ch = static_cast<int>(h);
   const int cx = static_cast<int>(dx), cy = static_cast<int>(dy);
 
-  if (op == SRCCOPY && cw <= kHeldMaxWidth && &dest != &src) {
+  if (TW_HOLD_COPIES && op == SRCCOPY && cw <= kHeldMaxWidth && &dest != &src) {
     HeldCopies& q = held;
     // Joins the held copies when it cannot change what they write or read:
     // the same two surfaces, and columns right of the last copy's.
@@ -419,7 +417,7 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
     detail::copies_pending = true;
     return;
   }
-  if (detail::copies_pending) detail::FinishCopies();
+  detail::BeforeAccess();
 
   // Within one surface the rectangles may overlap; the result is as if the
   // source were read whole before anything is written: rows run bottom up

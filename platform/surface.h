@@ -23,11 +23,25 @@ enum RasterOp { SRCCOPY, SRCAND, SRCPAINT, SRCINVERT };
 
 struct BitmapFont;  // platform/font.h
 
+// Whether BitBlt may hold narrow copies back (see BitBlt). Not on Windows,
+// where the C++ runtime's thread-local storage is emulated, a call on every
+// access, and its destructors do not run when a thread ends.
+#if defined(_WIN32)
+#define TW_HOLD_COPIES 0
+#else
+#define TW_HOLD_COPIES 1
+#endif
+
 namespace detail {
-// Set while this thread holds narrow copies that BitBlt has taken but not yet
-// written (see BitBlt); every access to pixels finishes them first.
+// Set while this thread holds copies that BitBlt has taken but not yet
+// written; every access to pixels writes them first.
 extern thread_local constinit bool copies_pending;
 void FinishCopies();
+inline void BeforeAccess() {
+#if TW_HOLD_COPIES
+  if (copies_pending) FinishCopies();
+#endif
+}
 }  // namespace detail
 
 class Surface {
@@ -42,11 +56,11 @@ class Surface {
   // Distance between rows, in pixels (>= Width()).
   int Pitch() const { return pitch_; }
   uint32_t* Row(int y) {
-    if (detail::copies_pending) detail::FinishCopies();
+    detail::BeforeAccess();
     return RawRow(y);
   }
   const uint32_t* Row(int y) const {
-    if (detail::copies_pending) detail::FinishCopies();
+    detail::BeforeAccess();
     return RawRow(y);
   }
   uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
