@@ -81,9 +81,15 @@ struct HeldCopies {
   int top[kCapacity];   // first destination row
   int rows[kCapacity];
   const uint32_t* from[kCapacity];  // source of the first row
+  // A clear held back by SetBackColor: the whole store of `cleared` becomes
+  // `clear_value`, row by row just before the held copies write into that
+  // row, so each row is cleared and filled while it is in cache. Copies are
+  // held with it only when they go into the cleared surface.
+  Surface* cleared = nullptr;
+  uint32_t clear_value = 0;
   // A thread's copies are written before it ends.
   ~HeldCopies() {
-    if (count > 0) detail::FinishCopies();
+    if (count > 0 || cleared != nullptr) detail::FinishCopies();
   }
 };
 
@@ -122,6 +128,11 @@ inline void CopyNarrow(uint32_t* d, const uint32_t* s, int w) {
   }
 }
 
+// Writes held copies row by row (defined below FinishCopies).
+template <class BeforeRow>
+void WriteHeldCopies(HeldCopies& h, int n, uint32_t* dest, ptrdiff_t dpitch,
+                     BeforeRow before_row, int all_rows);
+
 }  // namespace
 
 namespace detail {
@@ -131,10 +142,43 @@ thread_local constinit bool copies_pending = false;
 void FinishCopies() {
   HeldCopies& h = held;
   const int n = h.count;
+  Surface* const cleared = h.cleared;
   h.count = 0;
+  h.cleared = nullptr;
   copies_pending = false;
+  if (cleared != nullptr) {
+    // Each row with its padding, so the whole store ends as the back colour
+    // under the copies, as an immediate clear would leave it.
+    const uint32_t v = h.clear_value;
+    const size_t pitch = static_cast<size_t>(cleared->Pitch());
+    const bool bytes_equal = (v & 0xFF) * 0x01010101u == v;
+    auto fill = [&](int y) {
+      uint32_t* row = cleared->RawRow(y);
+      if (bytes_equal)
+        std::memset(row, static_cast<int>(v & 0xFF), pitch * sizeof(uint32_t));
+      else
+        std::fill_n(row, pitch, v);
+    };
+    if (n == 0) {
+      for (int y = 0; y < cleared->Height(); ++y) fill(y);
+      return;
+    }
+    WriteHeldCopies(h, n, cleared->RawRow(0), cleared->Pitch(), fill, cleared->Height());
+    return;
+  }
   if (n == 0) return;
-  Surface& dest = *h.dest;
+  WriteHeldCopies(h, n, h.dest->RawRow(0), h.dest->Pitch(), [](int) {}, 0);
+}
+
+}  // namespace detail
+
+namespace {
+
+// Writes the n held copies row by row; before a row's copies, before_row(y)
+// runs for it. Rows 0 .. all_rows - 1 that no copy covers get before_row too.
+template <class BeforeRow>
+void WriteHeldCopies(HeldCopies& h, int n, uint32_t* dest, ptrdiff_t dpitch,
+                     BeforeRow before_row, int all_rows) {
   const ptrdiff_t spitch = h.src->Pitch();
   int y0 = h.top[0], y1 = h.top[0] + h.rows[0];  // rows any copy covers
   int b0 = y0, b1 = y1;                          // rows every copy covers
@@ -145,9 +189,11 @@ void FinishCopies() {
     b1 = std::min(b1, h.top[k] + h.rows[k]);
   }
   if (b0 >= b1) b0 = b1 = y1;
+  for (int y = 0; y < std::min(y0, all_rows); ++y) before_row(y);
   // Rows that only some copies cover.
   auto partial = [&](int y) {
-    uint32_t* d = dest.RawRow(y);
+    before_row(y);
+    uint32_t* d = dest + y * dpitch;
     for (int k = 0; k < n; ++k) {
       const unsigned r = static_cast<unsigned>(y - h.top[k]);
       if (r >= static_cast<unsigned>(h.rows[k])) continue;
@@ -165,19 +211,30 @@ void FinishCopies() {
     const int x0 = h.x[0];
     for (int y = b0; y < b1; ++y) {
       const ptrdiff_t r = static_cast<ptrdiff_t>(y - b0) * spitch;
-      uint32_t* d = dest.RawRow(y);
+      before_row(y);
+      uint32_t* d = dest + y * dpitch;
       uint32_t* d4 = d + x0;
       for (int k = 0; k < n4; ++k) std::memcpy(d4 + 4 * k, s[k] + r, 16);
       for (int k = n4; k < n; ++k) CopyNarrow(d + h.x[k], s[k] + r, h.w[k]);
     }
   }
   for (int y = b1; y < y1; ++y) partial(y);
+  for (int y = y1; y < all_rows; ++y) before_row(y);
 }
 
-}  // namespace detail
+}  // namespace
 
 void SetBackColor(Surface& s, Colour c) {
   s.back_color = c;
+#if TW_HOLD_COPIES
+  // Held back: the frame's strips follow at once and are written together
+  // with it, row by row (see HeldCopies).
+  detail::FinishCopies();
+  held.cleared = &s;
+  held.clear_value = static_cast<uint32_t>(c);
+  detail::copies_pending = true;
+  return;
+#endif
   // The rows and the padding between them are one block: one pass over it
   // all is faster than row by row, and the padding is never shown.
   const uint32_t v = static_cast<uint32_t>(c);
@@ -398,8 +455,9 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
     HeldCopies& q = held;
     // Joins the held copies when it cannot change what they write or read:
     // the same two surfaces, and columns right of the last copy's.
-    if (q.count > 0 && (q.count == HeldCopies::kCapacity || q.dest != &dest ||
-                        q.src != &src || cx < q.end_x))
+    if ((q.count > 0 && (q.count == HeldCopies::kCapacity || q.dest != &dest ||
+                         q.src != &src || cx < q.end_x)) ||
+        (q.cleared != nullptr && q.cleared != &dest))
       detail::FinishCopies();
     if (q.count == 0) {
       q.dest = &dest;

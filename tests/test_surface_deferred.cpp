@@ -217,3 +217,38 @@ TEST(DeferredCopies, AThreadsCopiesAreWrittenWhenItEnds) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// The frame's own order: the back buffer cleared, then the strips. The clear
+// is held with the strips and written row by row under them; what is left
+// must be what a clear, read back at once, and then the strips leave, padding
+// included. A copy out of a surface whose clear is held sees it cleared.
+TEST(DeferredCopies, AClearHeldWithTheStripsLeavesWhatItWouldAtOnce) {
+  Surface src(50, 21);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 50; ++x) src.SetPixel(x, y, 0x10000u * y + x + 1);
+  for (Colour c : {0x000000, 0x00C0C0C0, 0x00123456}) {
+    Surface q(50, 21), want(50, 21);
+    SetBackColor(q, 0x777777);
+    SetBackColor(want, 0x777777);
+    SetBackColor(q, c);
+    Strips(q, src, false);
+    SetBackColor(want, c);
+    (void)want.Pixel(0, 0);
+    Strips(want, src, true);
+    EXPECT_EQ(Storage(q), Storage(want)) << std::hex << c;
+
+    // Cleared and at once used as a source.
+    Surface out(50, 21), out_want(50, 21);
+    SetBackColor(q, c);
+    Strips(out, q, false);
+    SetBackColor(want, c);
+    Strips(out_want, want, true);
+    EXPECT_EQ(Storage(out), Storage(out_want)) << std::hex << c;
+  }
+}
+
+}  // namespace
+}  // namespace tw
