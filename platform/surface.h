@@ -94,7 +94,9 @@ class Surface {
   uint32_t* pixels_;
 };
 
-// Sets the back colour and clears the whole image to it.
+// Sets the back colour and clears the whole image to it. The clear may be
+// held back, like the narrow copies of BitBlt (see there), and written row by
+// row together with the copies into the same surface that follow it.
 void SetBackColor(Surface& s, Colour c);
 void SetForeColor(Surface& s, Colour c);
 Colour GetForeColor(const Surface& s);
