@@ -9,18 +9,13 @@
 
 #include "platform/font.h"
 #include "platform/surface.h"
+#include "tests/surface_reference.h"
 
 namespace tw {
 namespace {
 
-// Every pixel of the surface's storage, the padding after each row included:
-// a transfer that writes past a row's end shows up here even though it stays
-// inside the allocation.
-std::vector<uint32_t> Storage(const Surface& s) {
-  std::vector<uint32_t> v;
-  for (int y = 0; y < s.Height(); ++y) v.insert(v.end(), s.Row(y), s.Row(y) + s.Pitch());
-  return v;
-}
+using testing::Apply;
+using testing::Storage;
 
 // Distinct values everywhere, padding included, seeded so that two surfaces
 // differ.
@@ -28,16 +23,6 @@ void Scribble(Surface& s, uint32_t seed) {
   std::mt19937 rng(seed);
   for (int y = 0; y < s.Height(); ++y)
     for (int x = 0; x < s.Pitch(); ++x) s.Row(y)[x] = static_cast<uint32_t>(rng());
-}
-
-uint32_t Apply(RasterOp op, uint32_t d, uint32_t s) {
-  switch (op) {
-    case SRCCOPY: return s;
-    case SRCAND: return d & s;
-    case SRCPAINT: return d | s;
-    case SRCINVERT: return d ^ s;
-  }
-  return d;
 }
 
 // The transfer done one pixel at a time against a copy of the source taken

@@ -11,9 +11,13 @@
 
 #include "platform/font.h"
 #include "platform/surface.h"
+#include "tests/surface_reference.h"
 
 namespace tw {
 namespace {
+
+using testing::Apply;
+using testing::Storage;
 
 // A surface's pixels as the plain model keeps them: every pixel of the
 // storage, the padding after each row included.
@@ -22,22 +26,6 @@ struct Model {
   std::vector<uint32_t> px;
   uint32_t& at(int x, int y) { return px[static_cast<size_t>(y) * pitch + x]; }
 };
-
-std::vector<uint32_t> Storage(const Surface& s) {
-  std::vector<uint32_t> v;
-  for (int y = 0; y < s.Height(); ++y) v.insert(v.end(), s.Row(y), s.Row(y) + s.Pitch());
-  return v;
-}
-
-uint32_t Apply(RasterOp op, uint32_t d, uint32_t s) {
-  switch (op) {
-    case SRCCOPY: return s;
-    case SRCAND: return d & s;
-    case SRCPAINT: return d | s;
-    case SRCINVERT: return d ^ s;
-  }
-  return d;
-}
 
 // One transfer a pixel at a time, from a copy of the source taken first.
 void ModelBlt(Model& d, int x, int y, int w, int h, const Model& s, int sx, int sy,
