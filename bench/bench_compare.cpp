@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio.h"
+#include "bench/scene.h"
 #include "helpers/mainm.h"
 #include "platform/font.h"
 #include "platform/picture.h"
@@ -40,19 +41,9 @@ constexpr int16_t kNoBlur = 0;
 
 // What every variant draws from: the photograph, the sprite bank, and the
 // trail's stamps (the same every frame, since the pointer stands still).
-struct Scene {
-  tw::Surface Q{kQW, kQH};
-  tw::Surface W{kQW, kQH};
-  tw::Surface window{kWinW, kWinH};
-  tw::SpriteBank bank;
-  tw::LoopState s;
+struct Scene : tw::bench::FrameScene {
   std::vector<tw::TrailStamp> stamps;
   Scene() {
-    tw::Form1::DefineBackBuffer(Q);
-    tw::Form1::DefinePhotograph(W);
-    tw::InitDif(bank);
-    tw::InitCur(bank);
-    s.Fps = 1234;
     s.MousePos = kMouse;
     s.Trail[1] = kTrail1;
     tw::ForEachVisibleTrailStamp(kMouse, kTrail1, kNoBlur, kQW, kQH,

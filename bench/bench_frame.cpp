@@ -4,30 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/font.h"
-#include "platform/picture.h"
 #include "platform/surface.h"
 #include "render/frame_loop.h"
 #include "render/wave.h"
-#include "sprites/sprite_bank.h"
-#include "window/form1.h"
+#include "bench/scene.h"
 
 namespace {
 
-struct Scene {
-  tw::Surface Q{641, 481};
-  tw::Surface W{641, 481};
-  tw::Surface window{640, 480};
-  tw::SpriteBank bank;
+struct Scene : tw::bench::FrameScene {
   int16_t NoBlur = 0;
-  tw::LoopState s;
-  Scene() {
-    tw::Form1::DefineBackBuffer(Q);
-    tw::Form1::DefinePhotograph(W);
-    tw::InitDif(bank);
-    tw::InitCur(bank);
-    s.Fps = 1234;
-  }
 };
 
 void RunFrames(benchmark::State& state, tw::Point mouse, tw::Point trail1, int16_t noblur) {
