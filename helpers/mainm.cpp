@@ -59,12 +59,13 @@ float Lerp(float a, float b, float t) {
   return static_cast<float>(v);
 }
 
-int32_t RoundHalfEven(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = std::nearbyint(v);
-  if (r >= 2147483647.0) return INT32_MAX;
-  if (r <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(r);
+int32_t SaturateToInt32(double whole) {
+  if (std::isnan(whole)) return 0;
+  if (whole >= 2147483647.0) return INT32_MAX;
+  if (whole <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(whole);
 }
+
+int32_t RoundHalfEven(double v) { return SaturateToInt32(std::nearbyint(v)); }
 
 }  // namespace tw

@@ -32,4 +32,8 @@ float Lerp(float a, float b, float t);
 // range saturate and NaN gives 0, so no conversion is undefined.
 int32_t RoundHalfEven(double v);
 
+// A whole-valued double as a 32-bit integer: beyond the range it saturates
+// and NaN gives 0.
+int32_t SaturateToInt32(double whole);
+
 }  // namespace tw

@@ -19,13 +19,7 @@ int32_t Increment(int32_t v) {
 
 }  // namespace
 
-int32_t WholeSeconds(double seconds) {
-  if (std::isnan(seconds)) return 0;
-  const double f = std::floor(seconds);
-  if (f >= 2147483647.0) return INT32_MAX;
-  if (f <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(f);
-}
+int32_t WholeSeconds(double seconds) { return SaturateToInt32(std::floor(seconds)); }
 
 void ComposeFrame(const FrameParts& f, const LoopState& s) {
   SetBackColor(f.Q, 0);
