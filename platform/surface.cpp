@@ -1,5 +1,8 @@
 #include "platform/surface.h"
 
+#include "platform/held.h"
+#include "platform/row_ops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -54,185 +57,18 @@ Surface::Surface(int width, int height)
   std::memset(pixels_, 0, bytes);
 }
 
-Surface::~Surface() { detail::BeforeAccess(); }
-
-namespace {
-
-// Narrow copies held back by BitBlt. A strip a few pixels wide and hundreds
-// of rows high touches a new cache line of both surfaces on every row, more
-// lines than the first-level cache holds, so strip after strip would fetch
-// the same lines again. Held back and then written row by row across all the
-// strips, each line is fetched once.
-//
-// The held copies all go from one surface to another, their destination
-// columns ascending and apart, so no copy's result depends on the order in
-// which the others are written.
-struct HeldCopies {
-  static constexpr int kCapacity = 256;
-  Surface* dest = nullptr;
-  const Surface* src = nullptr;
-  int count = 0;
-  int end_x = 0;     // right edge of the last copy's destination columns
-  // How many of the first copies are 4 pixels wide and side by side (the
-  // wave's strips).
-  int n4 = 0;
-  int x[kCapacity];
-  int w[kCapacity];
-  int top[kCapacity];   // first destination row
-  int rows[kCapacity];
-  const uint32_t* from[kCapacity];  // source of the first row
-  // A clear held back by SetBackColor: the whole store of `cleared` becomes
-  // `clear_value`, row by row just before the held copies write into that
-  // row, so each row is cleared and filled while it is in cache. Copies are
-  // held with it only when they go into the cleared surface.
-  Surface* cleared = nullptr;
-  uint32_t clear_value = 0;
-  // A thread's copies are written before it ends.
-  ~HeldCopies() {
-    if (count > 0 || cleared != nullptr) detail::FinishCopies();
-  }
-};
-
-thread_local HeldCopies held;
-
-// The widest copy that is held back, in pixels.
-constexpr int kHeldMaxWidth = 16;
-
-// A copy of 1 to 16 pixels between different surfaces, in at most two fixed
-// size moves (overlapping when the width is not a power of two) rather than a
-// call to the C library per row.
-inline void CopyNarrow(uint32_t* d, const uint32_t* s, int w) {
-  unsigned char* db = reinterpret_cast<unsigned char*>(d);
-  const unsigned char* sb = reinterpret_cast<const unsigned char*>(s);
-  const size_t n = static_cast<size_t>(w) * sizeof(uint32_t);
-  if (n >= 32) {
-    unsigned char a[32], b[32];
-    std::memcpy(a, sb, 32);
-    std::memcpy(b, sb + n - 32, 32);
-    std::memcpy(db, a, 32);
-    std::memcpy(db + n - 32, b, 32);
-  } else if (n >= 16) {
-    unsigned char a[16], b[16];
-    std::memcpy(a, sb, 16);
-    std::memcpy(b, sb + n - 16, 16);
-    std::memcpy(db, a, 16);
-    std::memcpy(db + n - 16, b, 16);
-  } else if (n >= 8) {
-    uint64_t a, b;
-    std::memcpy(&a, sb, 8);
-    std::memcpy(&b, sb + n - 8, 8);
-    std::memcpy(db, &a, 8);
-    std::memcpy(db + n - 8, &b, 8);
-  } else {
-    std::memcpy(db, sb, 4);
-  }
+Surface::~Surface() {
+#if TW_HOLD_COPIES
+  if (detail::held_dest != nullptr) HeldDrawing::Destroyed(this);
+#endif
 }
-
-// Writes held copies row by row (defined below FinishCopies).
-template <class BeforeRow>
-void WriteHeldCopies(HeldCopies& h, int n, uint32_t* dest, ptrdiff_t dpitch,
-                     BeforeRow before_row, int all_rows);
-
-}  // namespace
-
-namespace detail {
-
-thread_local constinit bool copies_pending = false;
-
-void FinishCopies() {
-  HeldCopies& h = held;
-  const int n = h.count;
-  Surface* const cleared = h.cleared;
-  h.count = 0;
-  h.cleared = nullptr;
-  copies_pending = false;
-  if (cleared != nullptr) {
-    // Each row with its padding, so the whole store ends as the back colour
-    // under the copies, as an immediate clear would leave it.
-    const uint32_t v = h.clear_value;
-    const size_t pitch = static_cast<size_t>(cleared->Pitch());
-    const bool bytes_equal = (v & 0xFF) * 0x01010101u == v;
-    auto fill = [&](int y) {
-      uint32_t* row = cleared->RawRow(y);
-      if (bytes_equal)
-        std::memset(row, static_cast<int>(v & 0xFF), pitch * sizeof(uint32_t));
-      else
-        std::fill_n(row, pitch, v);
-    };
-    if (n == 0) {
-      for (int y = 0; y < cleared->Height(); ++y) fill(y);
-      return;
-    }
-    WriteHeldCopies(h, n, cleared->RawRow(0), cleared->Pitch(), fill, cleared->Height());
-    return;
-  }
-  if (n == 0) return;
-  WriteHeldCopies(h, n, h.dest->RawRow(0), h.dest->Pitch(), [](int) {}, 0);
-}
-
-}  // namespace detail
-
-namespace {
-
-// Writes the n held copies row by row; before a row's copies, before_row(y)
-// runs for it. Rows 0 .. all_rows - 1 that no copy covers get before_row too.
-template <class BeforeRow>
-void WriteHeldCopies(HeldCopies& h, int n, uint32_t* dest, ptrdiff_t dpitch,
-                     BeforeRow before_row, int all_rows) {
-  const ptrdiff_t spitch = h.src->Pitch();
-  int y0 = h.top[0], y1 = h.top[0] + h.rows[0];  // rows any copy covers
-  int b0 = y0, b1 = y1;                          // rows every copy covers
-  for (int k = 1; k < n; ++k) {
-    y0 = std::min(y0, h.top[k]);
-    y1 = std::max(y1, h.top[k] + h.rows[k]);
-    b0 = std::max(b0, h.top[k]);
-    b1 = std::min(b1, h.top[k] + h.rows[k]);
-  }
-  if (b0 >= b1) b0 = b1 = y1;
-  for (int y = 0; y < std::min(y0, all_rows); ++y) before_row(y);
-  // Rows that only some copies cover.
-  auto partial = [&](int y) {
-    before_row(y);
-    uint32_t* d = dest + y * dpitch;
-    for (int k = 0; k < n; ++k) {
-      const unsigned r = static_cast<unsigned>(y - h.top[k]);
-      if (r >= static_cast<unsigned>(h.rows[k])) continue;
-      CopyNarrow(d + h.x[k], h.from[k] + static_cast<ptrdiff_t>(r) * spitch, h.w[k]);
-    }
-  };
-  for (int y = y0; y < b0; ++y) partial(y);
-  if (b0 < b1) {
-    // Rows every copy covers. Only loads in the inner loop: a store there
-    // could falsely wait on the destination's stores whose addresses agree
-    // in their low bits.
-    const uint32_t* s[HeldCopies::kCapacity];  // each copy's source at row b0
-    for (int k = 0; k < n; ++k) s[k] = h.from[k] + static_cast<ptrdiff_t>(b0 - h.top[k]) * spitch;
-    const int n4 = h.n4;
-    const int x0 = h.x[0];
-    for (int y = b0; y < b1; ++y) {
-      const ptrdiff_t r = static_cast<ptrdiff_t>(y - b0) * spitch;
-      before_row(y);
-      uint32_t* d = dest + y * dpitch;
-      uint32_t* d4 = d + x0;
-      for (int k = 0; k < n4; ++k) std::memcpy(d4 + 4 * k, s[k] + r, 16);
-      for (int k = n4; k < n; ++k) CopyNarrow(d + h.x[k], s[k] + r, h.w[k]);
-    }
-  }
-  for (int y = b1; y < y1; ++y) partial(y);
-  for (int y = y1; y < all_rows; ++y) before_row(y);
-}
-
-}  // namespace
 
 void SetBackColor(Surface& s, Colour c) {
   s.back_color = c;
 #if TW_HOLD_COPIES
-  // Held back: the frame's strips follow at once and are written together
-  // with it, row by row (see HeldCopies).
-  detail::FinishCopies();
-  held.cleared = &s;
-  held.clear_value = static_cast<uint32_t>(c);
-  detail::copies_pending = true;
+  // Held: the frame's strips and stamps follow at once and are done with it,
+  // row by row.
+  HeldDrawing::Clear(s, static_cast<uint32_t>(c));
   return;
 #endif
   // The rows and the padding between them are one block: one pass over it
@@ -361,7 +197,7 @@ void Polygon(Surface& s, const Point* pts, int count) {
         xs.push_back(static_cast<int64_t>(CeilDiv(num, 2 * ey)));
       }
       std::sort(xs.begin(), xs.end());
-      uint32_t* row = s.Row(static_cast<int>(y));
+      uint32_t* row = s.OneRow(static_cast<int>(y));
       for (size_t k = 0; k + 1 < xs.size(); k += 2) {
         const int64_t xa = std::max<int64_t>(xs[k], 0);
         const int64_t xb = std::min<int64_t>(xs[k + 1], s.Width());  // exclusive
@@ -378,22 +214,6 @@ void Polygon(Surface& s, const Point* pts, int count) {
 }
 
 namespace {
-
-struct OpAnd {
-  static uint32_t Apply(uint32_t d, uint32_t s) { return d & s; }
-};
-struct OpOr {
-  static uint32_t Apply(uint32_t d, uint32_t s) { return d | s; }
-};
-struct OpXor {
-  static uint32_t Apply(uint32_t d, uint32_t s) { return d ^ s; }
-};
-
-// One row of a combining transfer between different surfaces.
-template <class Op>
-inline void CombineRow(uint32_t* __restrict d, const uint32_t* __restrict s, int w) {
-  for (int i = 0; i < w; ++i) d[i] = Op::Apply(d[i], s[i]);
-}
 
 // The same within one surface, where the rows may overlap: `backward` runs
 // right to left, for a source that lies left of its destination.
@@ -428,9 +248,9 @@ void CombineRows(uint32_t* d, const uint32_t* s, ptrdiff_t dpitch, ptrdiff_t spi
       CombineRowInPlace<Op>(d, s, w, backward);
   } else if (w == 40) {
     // The trail's sprite stamps: a fixed width unrolls into whole vectors.
-    for (int r = 0; r < h; ++r, d += dpitch, s += spitch) CombineRow<Op>(d, s, 40);
+    for (int r = 0; r < h; ++r, d += dpitch, s += spitch) rows::Combine<Op>(d, s, 40);
   } else {
-    for (int r = 0; r < h; ++r, d += dpitch, s += spitch) CombineRow<Op>(d, s, w);
+    for (int r = 0; r < h; ++r, d += dpitch, s += spitch) rows::Combine<Op>(d, s, w);
   }
 }
 
@@ -451,31 +271,13 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
   const int cw = static_cast<int>(w), ch = static_cast<int>(h);
   const int cx = static_cast<int>(dx), cy = static_cast<int>(dy);
 
-  if (TW_HOLD_COPIES && op == SRCCOPY && cw <= kHeldMaxWidth && &dest != &src) {
-    HeldCopies& q = held;
-    // Joins the held copies when it cannot change what they write or read:
-    // the same two surfaces, and columns right of the last copy's.
-    if ((q.count > 0 && (q.count == HeldCopies::kCapacity || q.dest != &dest ||
-                         q.src != &src || cx < q.end_x)) ||
-        (q.cleared != nullptr && q.cleared != &dest))
-      detail::FinishCopies();
-    if (q.count == 0) {
-      q.dest = &dest;
-      q.src = &src;
-      q.n4 = 0;
-    }
-    const int k = q.count++;
-    q.x[k] = cx;
-    q.w[k] = cw;
-    q.top[k] = cy;
-    q.rows[k] = ch;
-    q.from[k] = src.RawRow(static_cast<int>(sy0)) + sx0;
-    q.end_x = cx + cw;
-    if (q.n4 == k && cw == 4 && (k == 0 || cx == q.x[0] + 4 * k)) q.n4 = k + 1;
-    detail::copies_pending = true;
-    return;
+#if TW_HOLD_COPIES
+  if (detail::held_dest != nullptr || (op == SRCCOPY && cw <= rows::kNarrow && &dest != &src)) {
+    if (HeldDrawing::Take(dest, cx, cy, cw, ch, src, static_cast<int>(sx0),
+                          static_cast<int>(sy0), op))
+      return;
   }
-  detail::BeforeAccess();
+#endif
 
   // Within one surface the rectangles may overlap; the result is as if the
   // source were read whole before anything is written: rows run bottom up
@@ -491,9 +293,9 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
   const ptrdiff_t spitch = bottom_up ? -src.Pitch() : src.Pitch();
   switch (op) {
     case SRCCOPY: CopyRows(d, s, dpitch, spitch, cw, ch); break;
-    case SRCAND: CombineRows<OpAnd>(d, s, dpitch, spitch, cw, ch, same, backward); break;
-    case SRCPAINT: CombineRows<OpOr>(d, s, dpitch, spitch, cw, ch, same, backward); break;
-    case SRCINVERT: CombineRows<OpXor>(d, s, dpitch, spitch, cw, ch, same, backward); break;
+    case SRCAND: CombineRows<rows::OpAnd>(d, s, dpitch, spitch, cw, ch, same, backward); break;
+    case SRCPAINT: CombineRows<rows::OpOr>(d, s, dpitch, spitch, cw, ch, same, backward); break;
+    case SRCINVERT: CombineRows<rows::OpXor>(d, s, dpitch, spitch, cw, ch, same, backward); break;
   }
 }
 

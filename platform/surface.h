@@ -23,25 +23,28 @@ enum RasterOp { SRCCOPY, SRCAND, SRCPAINT, SRCINVERT };
 
 struct BitmapFont;  // platform/font.h
 
-// Whether BitBlt may hold narrow copies back (see BitBlt). Not on Windows,
-// where the C++ runtime's thread-local storage is emulated, a call on every
-// access, and its destructors do not run when a thread ends.
+// Whether drawing into a surface may be held back and done later, row by
+// row (see BitBlt). Not on Windows, where the C++ runtime's thread-local
+// storage is emulated, a call on every access, and its destructors do not run
+// when a thread ends.
 #if defined(_WIN32)
 #define TW_HOLD_COPIES 0
 #else
 #define TW_HOLD_COPIES 1
 #endif
 
+class Surface;
+
 namespace detail {
-// Set while this thread holds copies that BitBlt has taken but not yet
-// written; every access to pixels writes them first.
-extern thread_local constinit bool copies_pending;
-void FinishCopies();
-inline void BeforeAccess() {
-#if TW_HOLD_COPIES
-  if (copies_pending) FinishCopies();
-#endif
-}
+// The surface this thread holds drawing for, or null. Every access to
+// pixels goes through one of the calls below while it is set.
+extern thread_local constinit const Surface* held_dest;
+// Before an access to the whole store of s (write: it may change).
+void BeforeStore(const Surface* s, bool write);
+// Before an access to row y of s only.
+void BeforeRow(const Surface* s, int y, bool write);
+// Row y of the held surface as it stands, without writing it to the store.
+const uint32_t* HeldRow(int y);
 }  // namespace detail
 
 class Surface {
@@ -55,16 +58,43 @@ class Surface {
   int Height() const { return height_; }
   // Distance between rows, in pixels (>= Width()).
   int Pitch() const { return pitch_; }
+  // Row y of the store, the rows after it one Pitch() apart: the whole store
+  // is brought up to date first.
   uint32_t* Row(int y) {
-    detail::BeforeAccess();
+#if TW_HOLD_COPIES
+    if (detail::held_dest != nullptr) detail::BeforeStore(this, true);
+#endif
     return RawRow(y);
   }
   const uint32_t* Row(int y) const {
-    detail::BeforeAccess();
+#if TW_HOLD_COPIES
+    if (detail::held_dest != nullptr) detail::BeforeStore(this, false);
+#endif
     return RawRow(y);
   }
-  uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
-  void SetPixel(int x, int y, uint32_t c) { Row(y)[x] = c; }
+  // Row y alone, brought up to date, to read or write within that row.
+  uint32_t* OneRow(int y) {
+#if TW_HOLD_COPIES
+    if (detail::held_dest != nullptr) detail::BeforeRow(this, y, true);
+#endif
+    return RawRow(y);
+  }
+  // Row y as it stands, for reading only; nothing is written to the store.
+  // The pixels may be in a buffer of this thread's that the next call into
+  // the surfaces reuses: read them before drawing anything.
+  const uint32_t* ReadRow(int y) const {
+#if TW_HOLD_COPIES
+    if (detail::held_dest == this) return detail::HeldRow(y);
+#endif
+    return RawRow(y);
+  }
+  uint32_t Pixel(int x, int y) const {
+#if TW_HOLD_COPIES
+    if (detail::held_dest != nullptr) detail::BeforeRow(this, y, false);
+#endif
+    return RawRow(y)[x];
+  }
+  void SetPixel(int x, int y, uint32_t c) { OneRow(y)[x] = c; }
   bool Contains(int x, int y) const {
     return x >= 0 && y >= 0 && x < width_ && y < height_;
   }
@@ -78,7 +108,7 @@ class Surface {
 
  private:
   friend void BitBlt(Surface&, int, int, int, int, const Surface&, int, int, RasterOp);
-  friend void detail::FinishCopies();
+  friend struct HeldDrawing;
   uint32_t* RawRow(int y) const { return pixels_ + static_cast<size_t>(y) * pitch_; }
 
   int width_;
@@ -94,9 +124,9 @@ class Surface {
   uint32_t* pixels_;
 };
 
-// Sets the back colour and clears the whole image to it. The clear may be
-// held back, like the narrow copies of BitBlt (see there), and written row by
-// row together with the copies into the same surface that follow it.
+// Sets the back colour and clears the whole image to it, the padding between
+// rows included. The clear is held, like the transfers of BitBlt (see there),
+// and written row by row together with the drawing that follows it.
 void SetBackColor(Surface& s, Colour c);
 void SetForeColor(Surface& s, Colour c);
 Colour GetForeColor(const Surface& s);
@@ -124,12 +154,23 @@ void TextOutA(Surface& s, int x, int y, const char* text, int length);
 // SRCINVERT d ^= s. Clipped against both surfaces for any rectangle; touches
 // nothing outside either. Overlapping rectangles on one surface behave as if
 // the source were read before anything is written.
-// A narrow SRCCOPY between two surfaces (the wave's strips) may be held back
-// and written together with the ones that follow it, row by row across all of
-// them, which keeps the rows in cache; it is written before this thread next
-// reads or writes any surface's pixels (Row, Pixel, SetPixel, any drawing
-// call) or destroys one, and when the thread ends. A pointer from Row() shows
-// the copies made after it was taken only once Row() has been called again.
+//
+// Held drawing. A narrow SRCCOPY between two surfaces (the wave's strips)
+// opens a list of held transfers into its destination, and so does
+// SetBackColor's clear; the transfers into that surface from others that
+// follow join it, as the trail's stamps do. Nothing is written until the
+// pixels are needed, and then row by row across the whole list, so that each
+// row is fetched once and finished while in cache: row y when it alone is
+// read or written (Pixel, SetPixel, OneRow, text), the whole store for Row()
+// and any other drawing into it, and before a source of the list is written
+// or destroyed, when a transfer opens a list elsewhere, and when the thread
+// ends. A clear of the held surface drops what it would cover. ReadRow and a
+// transfer out of the held surface read its rows as they stand without
+// writing them: a frame that is composed and then presented need never be
+// written to its store at all.
+// Whatever reads the pixels finds what one call after the other would have
+// left. Only pointers kept from Row() see the store as it was: read them
+// after calling Row() again, and write through them before drawing more.
 void BitBlt(Surface& dest, int x, int y, int width, int height,
             const Surface& src, int sx, int sy, RasterOp op);
 

@@ -16,7 +16,7 @@ void TextOutA(Surface& s, int x, int y, const char* text, int length) {
     for (int r = 0; r < f->height; ++r) {
       const int64_t py = static_cast<int64_t>(y) + r;
       if (py < 0 || py >= s.Height()) continue;
-      uint32_t* row = s.Row(static_cast<int>(py));
+      uint32_t* row = s.OneRow(static_cast<int>(py));
       const uint8_t* bits = cell + r * bpr;
       for (int c = 0; c < f->width; ++c) {
         const int64_t px = cx + c;

@@ -46,8 +46,9 @@ struct Pictures {
   std::vector<Model> model;
   explicit Pictures(uint32_t seed) {
     std::mt19937 rng(seed);
-    // Wide ones take more than a full queue of one-pixel strips side by side.
-    for (auto [w, h] : {std::pair{37, 23}, {41, 29}, {300, 9}, {16, 40}, {641, 6}}) {
+    // Wide ones take more than a full list of one-pixel strips side by side;
+    // a tall one has several rows to each band of the held list's index.
+    for (auto [w, h] : {std::pair{37, 23}, {41, 29}, {300, 9}, {16, 40}, {641, 6}, {23, 200}}) {
       real.push_back(std::make_unique<Surface>(w, h));
       Surface& s = *real.back();
       Model m{w, h, s.Pitch(), {}};
@@ -73,8 +74,36 @@ TEST(DeferredCopies, RandomSequencesMatchOneTransferAfterTheOther) {
     std::mt19937 rng(seed * 7919u);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int step = 0; step < 60; ++step) {
-      const int kind = pick(0, 9);
-      if (kind <= 4) {
+      const int kind = pick(0, 11);
+      if (kind == 11) {
+        // A frame's order: a clear, strips 4 pixels wide side by side at
+        // wavy heights, a few stamps ANDed and ORed over them.
+        const int di = pick(0, p.size() - 1);
+        const int si = (di + pick(1, p.size() - 1)) % p.size();
+        const Model& d = p.model[di];
+        const Colour c = pick(0, 1) ? 0 : pick(0, 0xFFFFFF);
+        SetBackColor(*p.real[di], c);
+        for (uint32_t& v : p.model[di].px) v = static_cast<uint32_t>(c);
+        const int x0 = pick(-6, 2), amp = pick(0, 6);
+        for (int x = x0, k = 0; x < d.width; x += 4, ++k) {
+          p.Blt(di, x, (k * 3) % (2 * amp + 1) - amp, 4, d.height + pick(-2, 0), si, x, 0, SRCCOPY);
+          if (pick(0, 15) == 0) {
+            // A pixel written in the middle of the strips, as text is.
+            const int px = pick(0, d.width - 1), py = pick(0, d.height - 1);
+            const uint32_t v = static_cast<uint32_t>(rng());
+            p.real[di]->SetPixel(px, py, v);
+            p.model[di].at(px, py) = v;
+          }
+        }
+        for (int n = pick(0, 6); n > 0; --n) {
+          const int sj = pick(0, p.size() - 1);
+          if (sj == di) continue;
+          const int x = pick(-10, d.width), y = pick(-10, d.height), w = pick(1, 45),
+                    h = pick(1, 45);
+          p.Blt(di, x, y, w, h, sj, 0, 0, SRCAND);
+          p.Blt(di, x, y, w, h, sj, 0, 0, SRCPAINT);
+        }
+      } else if (kind <= 4) {
         // A run of narrow copies between two surfaces, mostly left to right
         // as the wave does them; a step back, a wider one, another source or
         // another operation now and then.
@@ -117,6 +146,14 @@ TEST(DeferredCopies, RandomSequencesMatchOneTransferAfterTheOther) {
         const Colour c = pick(0, 0xFFFFFF);
         SetBackColor(*p.real[i], c);
         for (uint32_t& v : p.model[i].px) v = static_cast<uint32_t>(c);
+      } else if (kind == 9) {
+        // A row read as it stands, without writing it.
+        const int i = pick(0, p.size() - 1);
+        Model& m = p.model[i];
+        const int y = pick(0, m.height - 1);
+        const uint32_t* row = p.real[i]->ReadRow(y);
+        for (int x = 0; x < m.width; ++x)
+          ASSERT_EQ(row[x], m.at(x, y)) << "seed " << seed << " step " << step << " x " << x;
       } else {
         const int i = pick(0, p.size() - 1);
         ASSERT_EQ(Storage(*p.real[i]), p.model[i].px) << "seed " << seed << " step " << step;

@@ -17,7 +17,7 @@ bool PresentFrame(SDL_Window* window, const Surface& frame) {
       s->format->format == SDL_PIXELFORMAT_ARGB8888) {
     // The usual case: swap red and blue on the way.
     for (int y = 0; y < h; ++y) {
-      const uint32_t* src = frame.Row(y);
+      const uint32_t* src = frame.ReadRow(y);
       auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
       for (int x = 0; x < w; ++x) {
         const uint32_t c = src[x];

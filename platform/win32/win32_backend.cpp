@@ -191,7 +191,7 @@ void Win32Backend::Present(const Surface& frame) {
   } else {
     // A frame smaller than the window (never the program's own): its part.
     for (int y = 0; y < h; ++y) {
-      const uint32_t* src = frame.Row(y);
+      const uint32_t* src = frame.ReadRow(y);
       uint32_t* dst = dib_.data() + static_cast<size_t>(y) * width_;
       for (int x = 0; x < w; ++x) {
         const uint32_t c = src[x];

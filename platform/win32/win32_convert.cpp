@@ -67,7 +67,7 @@ DEVMODEA ToDevModeA(const DevMode& mode) {
 
 void FrameToDib(const Surface& frame, int width, int height, uint32_t* dib) {
   for (int y = 0; y < height; ++y) {
-    const uint32_t* src = frame.Row(y);
+    const uint32_t* src = frame.ReadRow(y);
     uint32_t* dst = dib + static_cast<size_t>(y) * width;
     for (int x = 0; x < width; ++x) {
       const uint32_t c = src[x];
