@@ -34,7 +34,9 @@ struct List {
   static constexpr int kMaxRows = 16384;
   static constexpr int kBands = 64;
   static constexpr int kWords = kCapacity / 64;
-  static constexpr uint8_t kClear = 0xFF;  // in op[]; otherwise a RasterOp
+  // In op[]: otherwise a RasterOp.
+  static constexpr uint8_t kClear = 0xFF;
+  static constexpr uint8_t kStamp = 0xFE;  // an AND and then an OR, see below
 
   Surface* dest = nullptr;  // null: nothing held
   int count = 0;
@@ -45,6 +47,10 @@ struct List {
   int x[kCapacity], w[kCapacity], top[kCapacity], rows[kCapacity];
   const uint32_t* src[kCapacity];
   ptrdiff_t at[kCapacity], pitch[kCapacity];
+  // A stamp is an AND with its source and then an OR with src2, at2 and
+  // pitch2 into the same rectangle: the trail's mask and paint in one pass.
+  const uint32_t* src2[kCapacity];
+  ptrdiff_t at2[kCapacity], pitch2[kCapacity];
   uint32_t clear_value = 0;
   // Items run_begin .. run_end - 1 are copies 4 pixels wide, side by side
   // from one source: the wave's strips. Rows y0 .. y1 - 1 meet some of them,
@@ -64,9 +70,11 @@ struct List {
   // The surfaces the items read.
   const Surface* sources[kMaxSources];
   int nsources = 0;
-  // How many of the items each row of the store already holds.
+  // How many of the items each row of the store already holds; the count
+  // when a row was last brought up to date.
   uint16_t done[kMaxRows];
   bool any_done = false;
+  int last_done = 0;
   // A row composed for reading, as wide as the held surface.
   std::unique_ptr<uint32_t[]> scratch;
   int scratch_width = 0;
@@ -95,8 +103,12 @@ inline bool Meets(const List& l, int k, int y) {
 }
 
 inline void ApplyItem(const List& l, int k, uint32_t* d, int y) {
-  rows::Apply(static_cast<RasterOp>(l.op[k]), d + l.x[k],
-              l.src[k] + (l.at[k] + static_cast<ptrdiff_t>(y) * l.pitch[k]), l.w[k]);
+  const uint32_t* s = l.src[k] + (l.at[k] + static_cast<ptrdiff_t>(y) * l.pitch[k]);
+  if (l.op[k] == List::kStamp)
+    rows::Stamp(d + l.x[k], s, l.src2[k] + (l.at2[k] + static_cast<ptrdiff_t>(y) * l.pitch2[k]),
+                l.w[k]);
+  else
+    rows::Apply(static_cast<RasterOp>(l.op[k]), d + l.x[k], s, l.w[k]);
 }
 
 // How many rows ahead the run's source rows are fetched.
@@ -178,6 +190,7 @@ inline void DoRow(List& l, int y) {
   ApplyItems(l, HeldDrawing::Store(s, y), y, k0, static_cast<size_t>(s.Pitch()));
   l.done[y] = static_cast<uint16_t>(l.count);
   l.any_done = true;
+  l.last_done = l.count;
 }
 
 // Empties the list of the held surface, which stays held.
@@ -188,6 +201,7 @@ void DropItems(List& l) {
   l.count = 0;
   l.run_begin = l.run_end = 0;
   l.nsources = 0;
+  l.last_done = 0;
   if (l.any_done) {
     std::fill_n(l.done, l.dest->Height(), uint16_t{0});
     l.any_done = false;
@@ -244,6 +258,19 @@ void Add(List& l, uint8_t op, int x, int y, int w, int h, const Surface* src, in
     Open(l, dest);
   }
   if (src != nullptr && !IsSource(l, src)) l.sources[l.nsources++] = src;
+  if (op == SRCPAINT && l.count > 0) {
+    // An OR over the rectangle of the AND just before it joins that item,
+    // unless some row already holds the AND alone.
+    const int j = l.count - 1;
+    if (l.op[j] == SRCAND && l.x[j] == x && l.top[j] == y && l.w[j] == w && l.rows[j] == h &&
+        l.last_done <= j) {
+      l.op[j] = List::kStamp;
+      l.src2[j] = src_store;
+      l.at2[j] = at;
+      l.pitch2[j] = pitch;
+      return;
+    }
+  }
   const int k = l.count++;
   l.items_y0 = k == 0 ? y : std::min(l.items_y0, y);
   l.items_y1 = k == 0 ? y + h : std::max(l.items_y1, y + h);

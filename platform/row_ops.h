@@ -27,6 +27,19 @@ inline void Combine(uint32_t* __restrict d, const uint32_t* __restrict s, int w)
   for (int i = 0; i < w; ++i) d[i] = Op::Apply(d[i], s[i]);
 }
 
+// d = (d & a) | p over w pixels, none of them overlapping: a mask and then a
+// paint over the same rectangle, in one pass.
+inline void StampRow(uint32_t* __restrict d, const uint32_t* __restrict a,
+                     const uint32_t* __restrict p, int w) {
+  for (int i = 0; i < w; ++i) d[i] = (d[i] & a[i]) | p[i];
+}
+inline void Stamp(uint32_t* d, const uint32_t* a, const uint32_t* p, int w) {
+  if (w == 40)
+    StampRow(d, a, p, 40);
+  else
+    StampRow(d, a, p, w);
+}
+
 // A copy of 1 to 16 pixels, in at most two fixed-size moves (overlapping
 // when the width is not a power of two) rather than a call to the C library.
 inline void CopyNarrow(uint32_t* d, const uint32_t* s, int w) {

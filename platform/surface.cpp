@@ -287,7 +287,7 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
   const bool bottom_up = same && dy > sy0;
   const bool backward = same && dy == sy0 && dx > sx0;
   const int first = bottom_up ? ch - 1 : 0;
-  uint32_t* d = dest.RawRow(cy + first) + dx;
+  uint32_t* d = dest.RawRow(cy + first) + cx;
   const uint32_t* s = src.RawRow(static_cast<int>(sy0) + first) + sx0;
   const ptrdiff_t dpitch = bottom_up ? -dest.Pitch() : dest.Pitch();
   const ptrdiff_t spitch = bottom_up ? -src.Pitch() : src.Pitch();

@@ -101,6 +101,13 @@ TEST(DeferredCopies, RandomSequencesMatchOneTransferAfterTheOther) {
           const int x = pick(-10, d.width), y = pick(-10, d.height), w = pick(1, 45),
                     h = pick(1, 45);
           p.Blt(di, x, y, w, h, sj, 0, 0, SRCAND);
+          if (pick(0, 3) == 0) {
+            // Between a stamp's mask and its paint, a pixel written.
+            const int px = pick(0, d.width - 1), py = pick(0, d.height - 1);
+            const uint32_t v = static_cast<uint32_t>(rng());
+            p.real[di]->SetPixel(px, py, v);
+            p.model[di].at(px, py) = v;
+          }
           p.Blt(di, x, y, w, h, sj, 0, 0, SRCPAINT);
         }
       } else if (kind <= 4) {
