@@ -171,6 +171,9 @@ void TextOutA(Surface& s, int x, int y, const char* text, int length);
 // Whatever reads the pixels finds what one call after the other would have
 // left. Only pointers kept from Row() see the store as it was: read them
 // after calling Row() again, and write through them before drawing more.
+// What a thread holds is its own: another thread sees it once the drawing
+// thread has written it (by any access to the store of that surface, or by
+// ending).
 void BitBlt(Surface& dest, int x, int y, int width, int height,
             const Surface& src, int sx, int sy, RasterOp op);
 
