@@ -111,8 +111,12 @@ inline void ApplyItem(const List& l, int k, uint32_t* d, int y) {
     rows::Apply(static_cast<RasterOp>(l.op[k]), d + l.x[k], s, l.w[k]);
 }
 
-// How many rows ahead the run's source rows are fetched.
+// How many rows ahead the run's source rows are fetched, for runs of how
+// many strips.
 constexpr int kAhead = 4;
+constexpr int kPrefetchFrom = 16;
+// Below how many strips a run written to the store goes strip by strip.
+constexpr int kRowByRowFrom = 8;
 
 // The wave's strips on row y of a row buffer d, from strip `from` on.
 inline void WriteRun(const List& l, uint32_t* d, int y, int from) {
@@ -124,9 +128,9 @@ inline void WriteRun(const List& l, uint32_t* d, int y, int from) {
   // The strips read their source along the wave, which the hardware's own
   // prefetching does not follow, and between frames the source drops out of
   // the caches: the source row that the run first needs kAhead rows from now
-  // is fetched whole, in order, already.
+  // is fetched whole, in order, already. A few strips the hardware follows.
   const int ahead = y + l.run_lead + kAhead;
-  if (ahead >= 0 && ahead < l.run_src_rows) {
+  if (e - b >= kPrefetchFrom && ahead >= 0 && ahead < l.run_src_rows) {
     const char* p = reinterpret_cast<const char*>(s + ahead * l.pitch[b] + l.run_sx);
     for (int i = 0; i < 16 * (e - b); i += 64) __builtin_prefetch(p + i);
   }
@@ -158,20 +162,25 @@ inline void WriteOthers(const List& l, uint32_t* d, int y, int from, int to) {
 
 // The items from k0 on, in order, on row y of a row buffer d; a clear fills
 // `clear_len` pixels of it.
+// The clear, item 0, on row y of a row buffer d, `clear_len` pixels long.
+// Where the strips follow at once and cover the row, only the pixels beside
+// them.
+inline void ClearRow(const List& l, uint32_t* d, int y, size_t clear_len) {
+  const uint32_t v = l.clear_value;
+  if (l.run_begin == 1 && l.run_end > 1 && y >= l.run_b0 && y < l.run_b1) {
+    const size_t a = static_cast<size_t>(l.x[1]);
+    const size_t b = a + 4 * static_cast<size_t>(l.run_end - 1);
+    Fill(d, a, v);
+    if (b < clear_len) Fill(d + b, clear_len - b, v);
+  } else {
+    Fill(d, clear_len, v);
+  }
+}
+
 void ApplyItems(const List& l, uint32_t* d, int y, int k0, size_t clear_len) {
   int k = k0;
   if (k == 0 && l.op[0] == List::kClear) {
-    // Where the strips follow at once and cover the row, only the pixels
-    // beside them.
-    const uint32_t v = l.clear_value;
-    if (l.run_begin == 1 && l.run_end > 1 && y >= l.run_b0 && y < l.run_b1) {
-      const size_t a = static_cast<size_t>(l.x[1]);
-      const size_t b = a + 4 * static_cast<size_t>(l.run_end - 1);
-      Fill(d, a, v);
-      if (b < clear_len) Fill(d + b, clear_len - b, v);
-    } else {
-      Fill(d, clear_len, v);
-    }
+    ClearRow(l, d, y, clear_len);
     k = 1;
   }
   if (l.run_end > l.run_begin && k < l.run_end) {
@@ -226,10 +235,36 @@ void Close(List& l) {
 }
 
 // Writes everything held into the store and closes the list.
+// When no row has been brought up to date alone and nothing comes between
+// the clear and the strips, the clear and the strips go row by row together
+// and the items after them one after the other, each over all its rows, as
+// the calls themselves would have done them. A few strips alone go one after
+// the other too.
 void Finish(List& l) {
   if (l.dest == nullptr) return;
-  if (l.count > 0)
+  const Surface& s = *l.dest;
+  const bool clear = l.count > 0 && l.op[0] == List::kClear;
+  const int head = clear ? 1 : 0;
+  const bool run = l.run_end > l.run_begin;
+  if (l.count == 0) {
+  } else if (!l.any_done && (!run || l.run_begin == head)) {
+    int k = head;
+    if (clear || (run && l.run_end - l.run_begin >= kRowByRowFrom)) {
+      const size_t pitch = static_cast<size_t>(s.Pitch());
+      const int y0 = clear ? 0 : l.run_y0, y1 = clear ? s.Height() : l.run_y1;
+      for (int y = y0; y < y1; ++y) {
+        uint32_t* row = HeldDrawing::Store(s, y);
+        if (clear) ClearRow(l, row, y, pitch);
+        if (run) WriteRun(l, row, y, l.run_begin);
+      }
+      k = run ? l.run_end : head;
+    }
+    for (; k < l.count; ++k)
+      for (int y = l.top[k]; y < l.top[k] + l.rows[k]; ++y)
+        ApplyItem(l, k, HeldDrawing::Store(s, y), y);
+  } else {
     for (int y = l.items_y0; y < l.items_y1; ++y) DoRow(l, y);
+  }
   Close(l);
 }
 
