@@ -37,6 +37,7 @@ struct List {
   // In op[]: otherwise a RasterOp.
   static constexpr uint8_t kClear = 0xFF;
   static constexpr uint8_t kStamp = 0xFE;  // an AND and then an OR, see below
+  static constexpr uint8_t kGlyph = 0xFD;  // a character of text, see below
 
   Surface* dest = nullptr;  // null: nothing held
   int count = 0;
@@ -61,6 +62,15 @@ struct List {
   // run_begin) - 1, from source row y + run_lead at the most for row y, and
   // the source has run_src_rows rows.
   int run_sx = 0, run_lead = 0, run_src_rows = 0;
+  // A glyph sets the pixels of its cell's set bits to a colour: for row y,
+  // the bits of cell row y - cell_y, columns c0 .. c0 + w[k] - 1 of the cell
+  // landing on x[k] onwards.
+  struct Glyph {
+    const uint8_t* cell;
+    int cell_y, c0, bytes_per_row;
+    uint32_t colour;
+  };
+  Glyph glyph[kCapacity];
   // The other items (neither the clear nor the run) by bands of band_rows
   // rows: bit k of band[b] is set when item k meets a row of band b.
   int band_rows = 1;
@@ -103,6 +113,14 @@ inline bool Meets(const List& l, int k, int y) {
 }
 
 inline void ApplyItem(const List& l, int k, uint32_t* d, int y) {
+  if (l.op[k] == List::kGlyph) {
+    const List::Glyph& g = l.glyph[k];
+    const uint8_t* bits = g.cell + (y - g.cell_y) * g.bytes_per_row;
+    uint32_t* to = d + l.x[k];
+    for (int c = g.c0; c < g.c0 + l.w[k]; ++c)
+      if (bits[c >> 3] & (0x80 >> (c & 7))) to[c - g.c0] = g.colour;
+    return;
+  }
   const uint32_t* s = l.src[k] + (l.at[k] + static_cast<ptrdiff_t>(y) * l.pitch[k]);
   if (l.op[k] == List::kStamp)
     rows::Stamp(d + l.x[k], s, l.src2[k] + (l.at2[k] + static_cast<ptrdiff_t>(y) * l.pitch2[k]),
@@ -346,6 +364,11 @@ void Add(List& l, uint8_t op, int x, int y, int w, int h, const Surface* src, in
     l.band[b][k / 64] |= uint64_t{1} << (k % 64);
 }
 
+void AddGlyph(List& l, int x, int y, int w, int h, const List::Glyph& g) {
+  Add(l, List::kGlyph, x, y, w, h, nullptr, 0, 0, nullptr, 0, 0);
+  l.glyph[l.count - 1] = g;
+}
+
 void AddTransfer(List& l, int x, int y, int w, int h, const Surface& src, int sx, int sy,
                  RasterOp op) {
   const ptrdiff_t pitch = src.Pitch();
@@ -399,6 +422,14 @@ void HeldDrawing::Clear(Surface& s, uint32_t value) {
   }
   l.clear_value = value;
   Add(l, List::kClear, 0, 0, 0, s.Height(), nullptr, 0, 0, nullptr, 0, 0);
+}
+
+bool HeldDrawing::Glyph(Surface& s, int x, int y, const uint8_t* cell, int bytes_per_row,
+                        int c0, int c1, int r0, int r1, uint32_t colour) {
+  List& l = list;
+  if (l.dest != &s) return false;
+  AddGlyph(l, x + c0, y + r0, c1 - c0, r1 - r0, {cell, y, c0, bytes_per_row, colour});
+  return true;
 }
 
 void HeldDrawing::Destroyed(const Surface* s) {

@@ -156,18 +156,18 @@ void TextOutA(Surface& s, int x, int y, const char* text, int length);
 // the source were read before anything is written.
 //
 // Held drawing. A narrow SRCCOPY between two surfaces (the wave's strips)
-// opens a list of held transfers into its destination, and so does
+// opens a list of held drawing for its destination, and so does
 // SetBackColor's clear; the transfers into that surface from others that
-// follow join it, as the trail's stamps do. Nothing is written until the
-// pixels are needed, and then row by row across the whole list, so that each
-// row is fetched once and finished while in cache: row y when it alone is
-// read or written (Pixel, SetPixel, OneRow, text), the whole store for Row()
-// and any other drawing into it, and before a source of the list is written
-// or destroyed, when a transfer opens a list elsewhere, and when the thread
-// ends. A clear of the held surface drops what it would cover. ReadRow and a
-// transfer out of the held surface read its rows as they stand without
-// writing them: a frame that is composed and then presented need never be
-// written to its store at all.
+// follow join it, as the trail's stamps do, and so does text drawn into it.
+// Nothing is written until the pixels are needed, and then row by row across
+// the whole list, so that each row is fetched once and finished while in
+// cache: row y when it alone is read or written (Pixel, SetPixel, OneRow,
+// polygon spans), the whole store for Row() and any other drawing into it,
+// and before a source of the list is written or destroyed, when a transfer
+// opens a list elsewhere, and when the thread ends. A clear of the held
+// surface drops what it would cover. ReadRow and a transfer out of the held
+// surface read its rows as they stand without writing them: a frame that is
+// composed and then presented need never be written to its store at all.
 // Whatever reads the pixels finds what one call after the other would have
 // left. Only pointers kept from Row() see the store as it was: read them
 // after calling Row() again, and write through them before drawing more.

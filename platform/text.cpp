@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "platform/font.h"
+#include "platform/held.h"
 #include "platform/surface.h"
 
 namespace tw {
@@ -8,21 +11,29 @@ void TextOutA(Surface& s, int x, int y, const char* text, int length) {
   if (!f || !text || length <= 0) return;
   const uint32_t colour = static_cast<uint32_t>(s.fore_color);
   const int bpr = f->BytesPerRow();
+  // The cell rows that land on the surface.
+  const int64_t r0 = std::max<int64_t>(0, -int64_t{y});
+  const int64_t r1 = std::min<int64_t>(f->height, int64_t{s.Height()} - y);
+  if (r0 >= r1) return;
   for (int i = 0; i < length; ++i) {
     const int64_t cx = static_cast<int64_t>(x) + static_cast<int64_t>(i) * f->width;
     if (cx >= s.Width()) break;
     if (cx + f->width <= 0) continue;
     const uint8_t* cell = f->Cell(static_cast<unsigned char>(text[i]));
-    for (int r = 0; r < f->height; ++r) {
-      const int64_t py = static_cast<int64_t>(y) + r;
-      if (py < 0 || py >= s.Height()) continue;
-      uint32_t* row = s.OneRow(static_cast<int>(py));
+    // ... and the cell columns.
+    const int c0 = static_cast<int>(std::max<int64_t>(0, -cx));
+    const int c1 = static_cast<int>(std::min<int64_t>(f->width, int64_t{s.Width()} - cx));
+#if TW_HOLD_COPIES
+    // Into a surface whose drawing is held, the character is held with it.
+    if (HeldDrawing::Glyph(s, static_cast<int>(cx), y, cell, bpr, c0, c1, static_cast<int>(r0),
+                           static_cast<int>(r1), colour))
+      continue;
+#endif
+    for (int64_t r = r0; r < r1; ++r) {
+      uint32_t* row = s.OneRow(static_cast<int>(y + r));
       const uint8_t* bits = cell + r * bpr;
-      for (int c = 0; c < f->width; ++c) {
-        const int64_t px = cx + c;
-        if (px < 0 || px >= s.Width()) continue;
-        if (bits[c >> 3] & (0x80 >> (c & 7))) row[px] = colour;
-      }
+      for (int c = c0; c < c1; ++c)
+        if (bits[c >> 3] & (0x80 >> (c & 7))) row[cx + c] = colour;
     }
   }
 }

@@ -74,8 +74,28 @@ TEST(DeferredCopies, RandomSequencesMatchOneTransferAfterTheOther) {
     std::mt19937 rng(seed * 7919u);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int step = 0; step < 60; ++step) {
-      const int kind = pick(0, 11);
-      if (kind == 11) {
+      const int kind = pick(0, 12);
+      if (kind == 12) {
+        // Text, now and then cut at an edge, into whatever surface.
+        const int i = pick(0, p.size() - 1);
+        Model& m = p.model[i];
+        Surface& sf = *p.real[i];
+        const BitmapFont& f = FixedFont();
+        sf.font = &f;
+        sf.fore_color = pick(0, 0xFFFFFF);
+        const char text[] = "Fps 90!";
+        const int n = pick(1, 7), x = pick(-12, m.width), y = pick(-20, m.height);
+        TextOutA(sf, x, y, text, n);
+        for (int c = 0; c < n; ++c)
+          for (int r = 0; r < f.height; ++r)
+            for (int b = 0; b < f.width; ++b) {
+              const uint8_t* cell = f.Cell(static_cast<unsigned char>(text[c]));
+              const int px = x + c * f.width + b, py = y + r;
+              if (px >= 0 && py >= 0 && px < m.width && py < m.height &&
+                  (cell[r * f.BytesPerRow() + b / 8] & (0x80 >> (b % 8))))
+                m.at(px, py) = static_cast<uint32_t>(sf.fore_color);
+            }
+      } else if (kind == 11) {
         // A frame's order: a clear, strips 4 pixels wide side by side at
         // wavy heights, a few stamps ANDed and ORed over them.
         const int di = pick(0, p.size() - 1);
