@@ -100,14 +100,6 @@ bool IsSource(const List& l, const Surface* s) {
   return false;
 }
 
-// n pixels of v; a byte repeated four times goes to the C library's fill.
-inline void Fill(uint32_t* d, size_t n, uint32_t v) {
-  if ((v & 0xFF) * 0x01010101u == v)
-    std::memset(d, static_cast<int>(v & 0xFF), n * sizeof(uint32_t));
-  else
-    std::fill_n(d, n, v);
-}
-
 inline bool Meets(const List& l, int k, int y) {
   return static_cast<unsigned>(y - l.top[k]) < static_cast<unsigned>(l.rows[k]);
 }
@@ -115,10 +107,8 @@ inline bool Meets(const List& l, int k, int y) {
 inline void ApplyItem(const List& l, int k, uint32_t* d, int y) {
   if (l.op[k] == List::kGlyph) {
     const List::Glyph& g = l.glyph[k];
-    const uint8_t* bits = g.cell + (y - g.cell_y) * g.bytes_per_row;
-    uint32_t* to = d + l.x[k];
-    for (int c = g.c0; c < g.c0 + l.w[k]; ++c)
-      if (bits[c >> 3] & (0x80 >> (c & 7))) to[c - g.c0] = g.colour;
+    rows::GlyphRow(d + l.x[k], g.cell + (y - g.cell_y) * g.bytes_per_row, g.c0, g.c0 + l.w[k],
+                   g.colour);
     return;
   }
   const uint32_t* s = l.src[k] + (l.at[k] + static_cast<ptrdiff_t>(y) * l.pitch[k]);
@@ -188,10 +178,10 @@ inline void ClearRow(const List& l, uint32_t* d, int y, size_t clear_len) {
   if (l.run_begin == 1 && l.run_end > 1 && y >= l.run_b0 && y < l.run_b1) {
     const size_t a = static_cast<size_t>(l.x[1]);
     const size_t b = a + 4 * static_cast<size_t>(l.run_end - 1);
-    Fill(d, a, v);
-    if (b < clear_len) Fill(d + b, clear_len - b, v);
+    rows::Fill(d, a, v);
+    if (b < clear_len) rows::Fill(d + b, clear_len - b, v);
   } else {
-    Fill(d, clear_len, v);
+    rows::Fill(d, clear_len, v);
   }
 }
 
@@ -304,13 +294,14 @@ const uint32_t* Composed(List& l, int y) {
 
 void Add(List& l, uint8_t op, int x, int y, int w, int h, const Surface* src, int sx, int sy,
          const uint32_t* src_store, ptrdiff_t at, ptrdiff_t pitch) {
-  if (l.count == List::kCapacity ||
-      (src != nullptr && !IsSource(l, src) && l.nsources == List::kMaxSources)) {
+  bool new_source = src != nullptr && !IsSource(l, src);
+  if (l.count == List::kCapacity || (new_source && l.nsources == List::kMaxSources)) {
     Surface& dest = *l.dest;
     Finish(l);
     Open(l, dest);
+    new_source = src != nullptr;
   }
-  if (src != nullptr && !IsSource(l, src)) l.sources[l.nsources++] = src;
+  if (new_source) l.sources[l.nsources++] = src;
   if (op == SRCPAINT && l.count > 0) {
     // An OR over the rectangle of the AND just before it joins that item,
     // unless some row already holds the AND alone.

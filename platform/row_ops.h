@@ -1,11 +1,13 @@
-// One row of a transfer between two different rows, for BitBlt and for the
-// held drawing that writes transfers later: the four raster operations on
-// the bits, with fixed-size moves for the narrow copies.
+// One row of drawing, for the surface calls, for the held drawing that does
+// them later and for the presents: the four raster operations on the bits
+// between two different rows (fixed-size moves for the narrow copies), a
+// fill, a row of a text glyph, and the red/blue swap into a desktop's order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/surface.h"
 
@@ -74,23 +76,53 @@ constexpr int kNarrow = 16;
 
 // One row of any operation between rows that do not overlap. The trail's
 // 40-pixel stamps get a fixed width, which unrolls into whole vectors.
+template <RasterOp op>
+inline void ApplyOp(uint32_t* d, const uint32_t* s, int w) {
+  if constexpr (op == SRCCOPY) {
+    if (w <= kNarrow)
+      CopyNarrow(d, s, w);
+    else
+      std::memcpy(d, s, static_cast<size_t>(w) * sizeof(uint32_t));
+  } else {
+    using Op = std::conditional_t<op == SRCAND, OpAnd, std::conditional_t<op == SRCPAINT, OpOr, OpXor>>;
+    if (w == 40)
+      Combine<Op>(d, s, 40);
+    else
+      Combine<Op>(d, s, w);
+  }
+}
+
 inline void Apply(RasterOp op, uint32_t* d, const uint32_t* s, int w) {
   switch (op) {
-    case SRCCOPY:
-      if (w <= kNarrow)
-        CopyNarrow(d, s, w);
-      else
-        std::memcpy(d, s, static_cast<size_t>(w) * sizeof(uint32_t));
-      break;
-    case SRCAND:
-      if (w == 40) Combine<OpAnd>(d, s, 40); else Combine<OpAnd>(d, s, w);
-      break;
-    case SRCPAINT:
-      if (w == 40) Combine<OpOr>(d, s, 40); else Combine<OpOr>(d, s, w);
-      break;
-    case SRCINVERT:
-      if (w == 40) Combine<OpXor>(d, s, 40); else Combine<OpXor>(d, s, w);
-      break;
+    case SRCCOPY: ApplyOp<SRCCOPY>(d, s, w); break;
+    case SRCAND: ApplyOp<SRCAND>(d, s, w); break;
+    case SRCPAINT: ApplyOp<SRCPAINT>(d, s, w); break;
+    case SRCINVERT: ApplyOp<SRCINVERT>(d, s, w); break;
+  }
+}
+
+// n pixels of v; a byte repeated four times goes to the C library's fill.
+inline void Fill(uint32_t* d, size_t n, uint32_t v) {
+  if ((v & 0xFF) * 0x01010101u == v)
+    std::memset(d, static_cast<int>(v & 0xFF), n * sizeof(uint32_t));
+  else
+    for (size_t i = 0; i < n; ++i) d[i] = v;
+}
+
+// One row of a glyph: columns c0 .. c1 - 1 of a cell row `bits` (most
+// significant bit first) set d[c - c0] to colour where their bit is set.
+inline void GlyphRow(uint32_t* d, const uint8_t* bits, int c0, int c1, uint32_t colour) {
+  for (int c = c0; c < c1; ++c)
+    if (bits[c >> 3] & (0x80 >> (c & 7))) d[c - c0] = colour;
+}
+
+// n pixels from 0x00BBGGRR to the desktops' 0xXXRRGGBB, the top byte set
+// to `top`.
+inline void SwapRedBlue(uint32_t* __restrict d, const uint32_t* __restrict s, int n,
+                        uint32_t top) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t c = s[i];
+    d[i] = top | (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
   }
 }
 

@@ -73,12 +73,8 @@ void SetBackColor(Surface& s, Colour c) {
 #endif
   // The rows and the padding between them are one block: one pass over it
   // all is faster than row by row, and the padding is never shown.
-  const uint32_t v = static_cast<uint32_t>(c);
-  const size_t n = static_cast<size_t>(s.Pitch()) * static_cast<size_t>(s.Height());
-  if ((v & 0xFF) * 0x01010101u == v)
-    std::memset(s.Row(0), static_cast<int>(v & 0xFF), n * sizeof(uint32_t));
-  else
-    std::fill_n(s.Row(0), n, v);
+  rows::Fill(s.Row(0), static_cast<size_t>(s.Pitch()) * static_cast<size_t>(s.Height()),
+             static_cast<uint32_t>(c));
 }
 
 void SetForeColor(Surface& s, Colour c) { s.fore_color = c; }
@@ -215,8 +211,9 @@ void Polygon(Surface& s, const Point* pts, int count) {
 
 namespace {
 
-// The same within one surface, where the rows may overlap: `backward` runs
-// right to left, for a source that lies left of its destination.
+// One row of a combining transfer within one surface, where the rows may
+// overlap: `backward` runs right to left, for a source that lies left of its
+// destination.
 template <class Op>
 void CombineRowInPlace(uint32_t* d, const uint32_t* s, int w, bool backward) {
   if (!backward) {
@@ -226,32 +223,18 @@ void CombineRowInPlace(uint32_t* d, const uint32_t* s, int w, bool backward) {
   }
 }
 
-// A copy of `h` rows of `w` pixels from the row pointers d and s, stepping by
-// the pitches (negative for bottom up).
-void CopyRows(uint32_t* d, const uint32_t* s, ptrdiff_t dpitch, ptrdiff_t spitch,
-              int w, int h) {
-  // The wave copies strips 4 pixels wide: a fixed-size copy per row avoids
-  // a call per row.
-  if (w == 4) {
-    for (int r = 0; r < h; ++r, d += dpitch, s += spitch) std::memmove(d, s, 16);
-    return;
-  }
-  const size_t bytes = static_cast<size_t>(w) * sizeof(uint32_t);
-  for (int r = 0; r < h; ++r, d += dpitch, s += spitch) std::memmove(d, s, bytes);
+// A transfer within one surface, from the row pointers d and s, stepping by
+// the pitches (negative for bottom up); the rows may overlap.
+template <class Op>
+void CombineRowsInPlace(uint32_t* d, const uint32_t* s, ptrdiff_t dpitch, ptrdiff_t spitch,
+                        int w, int h, bool backward) {
+  for (int r = 0; r < h; ++r, d += dpitch, s += spitch) CombineRowInPlace<Op>(d, s, w, backward);
 }
 
-template <class Op>
-void CombineRows(uint32_t* d, const uint32_t* s, ptrdiff_t dpitch, ptrdiff_t spitch,
-                 int w, int h, bool same, bool backward) {
-  if (same) {
-    for (int r = 0; r < h; ++r, d += dpitch, s += spitch)
-      CombineRowInPlace<Op>(d, s, w, backward);
-  } else if (w == 40) {
-    // The trail's sprite stamps: a fixed width unrolls into whole vectors.
-    for (int r = 0; r < h; ++r, d += dpitch, s += spitch) rows::Combine<Op>(d, s, 40);
-  } else {
-    for (int r = 0; r < h; ++r, d += dpitch, s += spitch) rows::Combine<Op>(d, s, w);
-  }
+// A transfer between two surfaces, from the row pointers d and s.
+template <RasterOp op>
+void ApplyRows(uint32_t* d, const uint32_t* s, ptrdiff_t dpitch, ptrdiff_t spitch, int w, int h) {
+  for (int r = 0; r < h; ++r, d += dpitch, s += spitch) rows::ApplyOp<op>(d, s, w);
 }
 
 }  // namespace
@@ -279,23 +262,37 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
   }
 #endif
 
+  if (&dest != &src) {
+    uint32_t* d = dest.RawRow(cy) + cx;
+    const uint32_t* s = src.RawRow(static_cast<int>(sy0)) + sx0;
+    const ptrdiff_t dp = dest.Pitch(), sp = src.Pitch();
+    switch (op) {
+      case SRCCOPY: ApplyRows<SRCCOPY>(d, s, dp, sp, cw, ch); break;
+      case SRCAND: ApplyRows<SRCAND>(d, s, dp, sp, cw, ch); break;
+      case SRCPAINT: ApplyRows<SRCPAINT>(d, s, dp, sp, cw, ch); break;
+      case SRCINVERT: ApplyRows<SRCINVERT>(d, s, dp, sp, cw, ch); break;
+    }
+    return;
+  }
   // Within one surface the rectangles may overlap; the result is as if the
   // source were read whole before anything is written: rows run bottom up
   // when the destination lies lower, and right to left when it lies further
   // right in the same rows.
-  const bool same = &dest == &src;
-  const bool bottom_up = same && dy > sy0;
-  const bool backward = same && dy == sy0 && dx > sx0;
+  const bool bottom_up = dy > sy0;
+  const bool backward = dy == sy0 && dx > sx0;
   const int first = bottom_up ? ch - 1 : 0;
   uint32_t* d = dest.RawRow(cy + first) + cx;
   const uint32_t* s = src.RawRow(static_cast<int>(sy0) + first) + sx0;
   const ptrdiff_t dpitch = bottom_up ? -dest.Pitch() : dest.Pitch();
   const ptrdiff_t spitch = bottom_up ? -src.Pitch() : src.Pitch();
   switch (op) {
-    case SRCCOPY: CopyRows(d, s, dpitch, spitch, cw, ch); break;
-    case SRCAND: CombineRows<rows::OpAnd>(d, s, dpitch, spitch, cw, ch, same, backward); break;
-    case SRCPAINT: CombineRows<rows::OpOr>(d, s, dpitch, spitch, cw, ch, same, backward); break;
-    case SRCINVERT: CombineRows<rows::OpXor>(d, s, dpitch, spitch, cw, ch, same, backward); break;
+    case SRCCOPY:
+      for (int r = 0; r < ch; ++r, d += dpitch, s += spitch)
+        std::memmove(d, s, static_cast<size_t>(cw) * sizeof(uint32_t));
+      break;
+    case SRCAND: CombineRowsInPlace<rows::OpAnd>(d, s, dpitch, spitch, cw, ch, backward); break;
+    case SRCPAINT: CombineRowsInPlace<rows::OpOr>(d, s, dpitch, spitch, cw, ch, backward); break;
+    case SRCINVERT: CombineRowsInPlace<rows::OpXor>(d, s, dpitch, spitch, cw, ch, backward); break;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/font.h"
 #include "platform/held.h"
+#include "platform/row_ops.h"
 #include "platform/surface.h"
 
 namespace tw {
@@ -29,12 +30,8 @@ void TextOutA(Surface& s, int x, int y, const char* text, int length) {
                            static_cast<int>(r1), colour))
       continue;
 #endif
-    for (int64_t r = r0; r < r1; ++r) {
-      uint32_t* row = s.OneRow(static_cast<int>(y + r));
-      const uint8_t* bits = cell + r * bpr;
-      for (int c = c0; c < c1; ++c)
-        if (bits[c >> 3] & (0x80 >> (c & 7))) row[cx + c] = colour;
-    }
+    for (int64_t r = r0; r < r1; ++r)
+      rows::GlyphRow(s.OneRow(static_cast<int>(y + r)) + (cx + c0), cell + r * bpr, c0, c1, colour);
   }
 }
 

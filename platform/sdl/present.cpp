@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/row_ops.h"
+
 namespace tw {
 
 bool PresentFrame(SDL_Window* window, const Surface& frame) {
@@ -16,14 +18,10 @@ bool PresentFrame(SDL_Window* window, const Surface& frame) {
   if (s->format->format == SDL_PIXELFORMAT_XRGB8888 ||
       s->format->format == SDL_PIXELFORMAT_ARGB8888) {
     // The usual case: swap red and blue on the way.
-    for (int y = 0; y < h; ++y) {
-      const uint32_t* src = frame.ReadRow(y);
-      auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
-      for (int x = 0; x < w; ++x) {
-        const uint32_t c = src[x];
-        dst[x] = 0xFF000000u | (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
-      }
-    }
+    for (int y = 0; y < h; ++y)
+      rows::SwapRedBlue(
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch),
+          frame.ReadRow(y), w, 0xFF000000u);
   } else {
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XBGR8888, frame.Row(0), frame.Pitch() * 4,
                       s->format->format, s->pixels, s->pitch);

@@ -55,7 +55,7 @@ TEST(Win32Present, SwapsRedAndBlueAndTakesTheTopLeftOfALargerFrame) {
   Q.SetPixel(640, 0, 0x00ABCDEFu);  // outside the presented 640 x 480
   Q.SetPixel(0, 1, 0x000000FFu);
   std::vector<uint32_t> dib(640 * 480, 0xDEADBEEFu);
-  FrameToDib(Q, 640, 480, dib.data());
+  FrameToDib(Q, 640, 480, dib.data(), 640);
   EXPECT_EQ(dib[0], 0x00112233u);
   EXPECT_EQ(dib[639 + 479 * 640], 0x00DDEEFFu);
   EXPECT_EQ(dib[640], 0x00FF0000u);  // row 1 starts right after row 0

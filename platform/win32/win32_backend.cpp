@@ -186,19 +186,8 @@ void Win32Backend::Present(const Surface& frame) {
   const int w = std::min(width_, frame.Width());
   const int h = std::min(height_, frame.Height());
   if (w <= 0 || h <= 0) return;
-  if (w == width_ && h == height_) {
-    FrameToDib(frame, width_, height_, dib_.data());
-  } else {
-    // A frame smaller than the window (never the program's own): its part.
-    for (int y = 0; y < h; ++y) {
-      const uint32_t* src = frame.ReadRow(y);
-      uint32_t* dst = dib_.data() + static_cast<size_t>(y) * width_;
-      for (int x = 0; x < w; ++x) {
-        const uint32_t c = src[x];
-        dst[x] = (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
-      }
-    }
-  }
+  // A frame smaller than the window (never the program's own) fills its part.
+  FrameToDib(frame, w, h, dib_.data(), width_);
   presented_ = true;
   Blit();
 }

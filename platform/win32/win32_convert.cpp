@@ -1,4 +1,5 @@
 #include "platform/backend.h"
+#include "platform/row_ops.h"  // before <windows.h>, whose SRCCOPY is a macro
 
 namespace {
 // The program's values of the mode and button constants, taken before
@@ -65,15 +66,9 @@ DEVMODEA ToDevModeA(const DevMode& mode) {
   return dm;
 }
 
-void FrameToDib(const Surface& frame, int width, int height, uint32_t* dib) {
-  for (int y = 0; y < height; ++y) {
-    const uint32_t* src = frame.ReadRow(y);
-    uint32_t* dst = dib + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = src[x];
-      dst[x] = (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
-    }
-  }
+void FrameToDib(const Surface& frame, int width, int height, uint32_t* dib, int dib_width) {
+  for (int y = 0; y < height; ++y)
+    rows::SwapRedBlue(dib + static_cast<size_t>(y) * dib_width, frame.ReadRow(y), width, 0);
 }
 
 }  // namespace tw
