@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/buffer.h"
 #include "bench/ratio.h"
 #include "bench/scene.h"
 #include "helpers/mainm.h"
@@ -226,47 +227,38 @@ void BM_frame(benchmark::State& state) {
   }
 }
 
-// Plain 64-byte aligned memory, apart from the scene's surfaces.
-struct Block {
-  explicit Block(size_t bytes) : p(static_cast<uint32_t*>(::operator new(bytes, std::align_val_t{64}))) {
-    std::memset(p.get(), 1, bytes);
-  }
-  struct Free {
-    void operator()(uint32_t* q) const { ::operator delete(q, std::align_val_t{64}); }
-  };
-  std::unique_ptr<uint32_t, Free> p;
-};
-
 void BM_bound(benchmark::State& state) {
   Scene& sc = TheScene();
   constexpr size_t kQ = size_t{kQW} * kQH, kWin = size_t{kWinW} * kWinH;
   constexpr int kS = tw::kSpriteSize;
-  Block q(kQ * 4), w(kWin * 4), win(kWin * 4), da(kS * kS * 4), dp(kS * kS * 4);
+  tw::bench::Buffer q(kQ * 4), w(kWin * 4), win(kWin * 4), da(kS * kS * 4), dp(kS * kS * 4);
   for (auto _ : state) {
-    std::memset(q.p.get(), 0, kQ * 4);
-    std::memcpy(q.p.get(), w.p.get(), kWin * 4);
+    std::memset(q.px(), 0, kQ * 4);
+    std::memcpy(q.px(), w.px(), kWin * 4);
     for (const tw::TrailStamp& t : sc.stamps) {
       const int x0 = t.pos.x < 0 ? 0 : t.pos.x, y0 = t.pos.y < 0 ? 0 : t.pos.y;
       for (int y = 0; y < tw::kStampSize; ++y) {
-        uint32_t* __restrict d = q.p.get() + size_t(y0 + y) * kQW + x0;
-        const uint32_t* __restrict a = da.p.get() + y * kS;
+        uint32_t* __restrict d = q.px() + size_t(y0 + y) * kQW + x0;
+        const uint32_t* __restrict a = da.px() + y * kS;
         for (int x = 0; x < tw::kStampSize; ++x) d[x] &= a[x];
       }
       for (int y = 0; y < tw::kStampSize; ++y) {
-        uint32_t* __restrict d = q.p.get() + size_t(y0 + y) * kQW + x0;
-        const uint32_t* __restrict b = dp.p.get() + y * kS;
+        uint32_t* __restrict d = q.px() + size_t(y0 + y) * kQW + x0;
+        const uint32_t* __restrict b = dp.px() + y * kS;
         for (int x = 0; x < tw::kStampSize; ++x) d[x] |= b[x];
       }
     }
-    std::memcpy(win.p.get(), q.p.get(), kWin * 4);
-    benchmark::DoNotOptimize(win.p.get());
+    std::memcpy(win.px(), q.px(), kWin * 4);
+    benchmark::DoNotOptimize(win.px());
     benchmark::ClobberMemory();
   }
 }
 
-void BM_pixman(benchmark::State& state) {
+// A peer library's frame, with Phase advancing.
+template <class Frame>
+void RunPeer(benchmark::State& state) {
   Scene& sc = TheScene();
-  PixmanFrame f(sc);
+  Frame f(sc);
   int32_t phase = 0;
   for (auto _ : state) {
     f.Frame(phase++);
@@ -274,17 +266,8 @@ void BM_pixman(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-
-void BM_sdl(benchmark::State& state) {
-  Scene& sc = TheScene();
-  SdlFrame f(sc);
-  int32_t phase = 0;
-  for (auto _ : state) {
-    f.Frame(phase++);
-    benchmark::DoNotOptimize(sc.window.Row(0));
-    benchmark::ClobberMemory();
-  }
-}
+void BM_pixman(benchmark::State& state) { RunPeer<PixmanFrame>(state); }
+void BM_sdl(benchmark::State& state) { RunPeer<SdlFrame>(state); }
 
 BENCHMARK(BM_frame)->Name("frame");
 BENCHMARK(BM_bound)->Name("bound");

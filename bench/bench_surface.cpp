@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/buffer.h"
 #include "bench/ratio.h"
 #include "platform/surface.h"
 
@@ -16,17 +17,7 @@ namespace {
 
 constexpr size_t kPx = sizeof(uint32_t);
 
-// A plain 64-byte aligned buffer for the raw memory operations.
-struct Buffer {
-  explicit Buffer(size_t bytes)
-      : p(static_cast<unsigned char*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64))) {
-    std::memset(p.get(), 1, bytes);
-  }
-  struct Free {
-    void operator()(unsigned char* q) const { std::free(q); }
-  };
-  std::unique_ptr<unsigned char, Free> p;
-};
+using tw::bench::Buffer;
 
 void Filled(tw::Surface& s, uint32_t seed) {
   for (int y = 0; y < s.Height(); ++y)
@@ -36,6 +27,17 @@ void Filled(tw::Surface& s, uint32_t seed) {
 
 void Bytes(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+// A plain memcpy of n bytes between two buffers: the bound of a transfer.
+void MemcpyBench(benchmark::State& state, size_t n) {
+  Buffer d(n), s(n);
+  for (auto _ : state) {
+    std::memcpy(d.px(), s.px(), n);
+    benchmark::DoNotOptimize(d.px());
+    benchmark::ClobberMemory();
+  }
+  Bytes(state, n);
 }
 
 // Clear of the back buffer.
@@ -53,8 +55,8 @@ void BM_Memset_641x481(benchmark::State& state) {
   const size_t n = 641 * 481 * kPx;
   Buffer b(n);
   for (auto _ : state) {
-    std::memset(b.p.get(), 0, n);
-    benchmark::DoNotOptimize(b.p.get());
+    std::memset(b.px(), 0, n);
+    benchmark::DoNotOptimize(b.px());
     benchmark::ClobberMemory();
   }
   Bytes(state, n);
@@ -73,16 +75,7 @@ void BM_BitBlt_Strip4x480(benchmark::State& state) {
   Bytes(state, 4 * 480 * kPx);
 }
 
-void BM_Memcpy_Strip4x480(benchmark::State& state) {
-  const size_t n = 4 * 480 * kPx;
-  Buffer d(n), s(n);
-  for (auto _ : state) {
-    std::memcpy(d.p.get(), s.p.get(), n);
-    benchmark::DoNotOptimize(d.p.get());
-    benchmark::ClobberMemory();
-  }
-  Bytes(state, n);
-}
+void BM_Memcpy_Strip4x480(benchmark::State& state) { MemcpyBench(state, 4 * 480 * kPx); }
 
 // The 161 strips of one frame, each at its own height.
 void BM_BitBlt_Wave161x4x480(benchmark::State& state) {
@@ -96,16 +89,7 @@ void BM_BitBlt_Wave161x4x480(benchmark::State& state) {
   Bytes(state, 161 * 4 * 480 * kPx);
 }
 
-void BM_Memcpy_Wave161x4x480(benchmark::State& state) {
-  const size_t n = 161 * 4 * 480 * kPx;
-  Buffer d(n), s(n);
-  for (auto _ : state) {
-    std::memcpy(d.p.get(), s.p.get(), n);
-    benchmark::DoNotOptimize(d.p.get());
-    benchmark::ClobberMemory();
-  }
-  Bytes(state, n);
-}
+void BM_Memcpy_Wave161x4x480(benchmark::State& state) { MemcpyBench(state, 161 * 4 * 480 * kPx); }
 
 // A trail stamp: 40 x 40 from a 41 x 41 sprite surface onto the back buffer at
 // an unaligned position.
@@ -123,16 +107,7 @@ void StampBench(benchmark::State& state, tw::RasterOp op) {
 void BM_BitBlt_Stamp40x40_SRCAND(benchmark::State& state) { StampBench(state, tw::SRCAND); }
 void BM_BitBlt_Stamp40x40_SRCPAINT(benchmark::State& state) { StampBench(state, tw::SRCPAINT); }
 
-void BM_Memcpy_Stamp40x40(benchmark::State& state) {
-  const size_t n = 40 * 40 * kPx;
-  Buffer d(n), s(n);
-  for (auto _ : state) {
-    std::memcpy(d.p.get(), s.p.get(), n);
-    benchmark::DoNotOptimize(d.p.get());
-    benchmark::ClobberMemory();
-  }
-  Bytes(state, n);
-}
+void BM_Memcpy_Stamp40x40(benchmark::State& state) { MemcpyBench(state, 40 * 40 * kPx); }
 
 // The present: 640 x 480 of the back buffer into the window's picture.
 void BM_BitBlt_Copy640x480(benchmark::State& state) {
@@ -146,16 +121,7 @@ void BM_BitBlt_Copy640x480(benchmark::State& state) {
   Bytes(state, 640 * 480 * kPx);
 }
 
-void BM_Memcpy_640x480(benchmark::State& state) {
-  const size_t n = 640 * 480 * kPx;
-  Buffer d(n), s(n);
-  for (auto _ : state) {
-    std::memcpy(d.p.get(), s.p.get(), n);
-    benchmark::DoNotOptimize(d.p.get());
-    benchmark::ClobberMemory();
-  }
-  Bytes(state, n);
-}
+void BM_Memcpy_640x480(benchmark::State& state) { MemcpyBench(state, 640 * 480 * kPx); }
 
 BENCHMARK(BM_SetBackColor_641x481);
 BENCHMARK(BM_Memset_641x481);
