@@ -81,9 +81,8 @@ struct List {
   const Surface* sources[kMaxSources];
   int nsources = 0;
   // How many of the items each row of the store already holds; the count
-  // when a row was last brought up to date.
+  // when a row was last brought up to date, 0 while none has been.
   uint16_t done[kMaxRows];
-  bool any_done = false;
   int last_done = 0;
   // A row composed for reading, as wide as the held surface.
   std::unique_ptr<uint32_t[]> scratch;
@@ -206,7 +205,6 @@ inline void DoRow(List& l, int y) {
   const Surface& s = *l.dest;
   ApplyItems(l, HeldDrawing::Store(s, y), y, k0, static_cast<size_t>(s.Pitch()));
   l.done[y] = static_cast<uint16_t>(l.count);
-  l.any_done = true;
   l.last_done = l.count;
 }
 
@@ -218,10 +216,9 @@ void DropItems(List& l) {
   l.count = 0;
   l.run_begin = l.run_end = 0;
   l.nsources = 0;
-  l.last_done = 0;
-  if (l.any_done) {
+  if (l.last_done > 0) {
     std::fill_n(l.done, l.dest->Height(), uint16_t{0});
-    l.any_done = false;
+    l.last_done = 0;
   }
 }
 
@@ -255,7 +252,7 @@ void Finish(List& l) {
   const int head = clear ? 1 : 0;
   const bool run = l.run_end > l.run_begin;
   if (l.count == 0) {
-  } else if (!l.any_done && (!run || l.run_begin == head)) {
+  } else if (l.last_done == 0 && (!run || l.run_begin == head)) {
     int k = head;
     if (clear || (run && l.run_end - l.run_begin >= kRowByRowFrom)) {
       const size_t pitch = static_cast<size_t>(s.Pitch());
