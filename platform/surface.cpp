@@ -161,12 +161,12 @@ void DrawLine(Surface& s, float x1, float y1, float x2, float y2) {
 void Polygon(Surface& s, const Point* pts, int count) {
   if (count < 2 || pts == nullptr) return;
   if (s.fill_solid && count >= 3) {
-    // Scanline fill, even-odd: pixel (x, y) is inside when its centre
-    // (x + 1/2, y + 1/2) is. An edge crosses the rows whose centres lie in
-    // [ytop, ybottom), and a span covers the pixels whose centres lie in
+    // Scanline fill, even-odd, sampled at each pixel's integer point:
+    // pixel (x, y) is inside when the point (x, y) itself is. An edge crosses
+    // the rows in [ytop, ybottom), and a span covers the x in
     // [xleft, xright): top and left edges in, bottom and right edges out.
-    // The crossings are kept as the first pixel at or right of them, found
-    // exactly in integers, so a centre on an edge is decided the same way for
+    // The crossings are computed exactly at y and kept as the first pixel at
+    // or right of them, so a point on an edge is decided the same way for
     // every coordinate.
     int64_t ymin = pts[0].y, ymax = pts[0].y;
     for (int i = 1; i < count; ++i) {
@@ -185,12 +185,12 @@ void Polygon(Surface& s, const Point* pts, int count) {
         if (a.y == b.y) continue;
         const Point& top = a.y < b.y ? a : b;
         const Point& bot = a.y < b.y ? b : a;
-        if (y < top.y || y >= bot.y) continue;  // centre y + 1/2 in [top, bot)
-        // Crossing xc = top.x + (y + 1/2 - top.y) * ex / ey; the first pixel
-        // whose centre is at or right of it is ceil(xc - 1/2).
+        if (y < top.y || y >= bot.y) continue;  // y in [top, bot)
+        // Crossing xc = top.x + (y - top.y) * ex / ey; the first pixel at or
+        // right of it is ceil(xc).
         const Wide ex = Wide{bot.x} - top.x, ey = Wide{bot.y} - top.y;
-        const Wide num = 2 * ey * top.x + (2 * (Wide{y} - top.y) + 1) * ex - ey;
-        xs.push_back(static_cast<int64_t>(CeilDiv(num, 2 * ey)));
+        const Wide num = ey * top.x + (Wide{y} - top.y) * ex;
+        xs.push_back(static_cast<int64_t>(CeilDiv(num, ey)));
       }
       std::sort(xs.begin(), xs.end());
       uint32_t* row = s.OneRow(static_cast<int>(y));

@@ -139,8 +139,9 @@ void SetFillColor(Surface& s, Colour c);
 // dropped; coordinates that are not finite or beyond 32-bit pixels draw nothing.
 void DrawLine(Surface& s, float x1, float y1, float x2, float y2);
 
-// Filled polygon: the pixels whose centres lie inside (even-odd rule; a centre
-// on a top or left edge is inside, on a bottom or right edge outside) take the
+// Filled polygon: the pixels whose integer points (x, y) lie inside (even-odd
+// rule; a point on a top or left edge is inside, on a bottom or right edge
+// outside; pixel (x, y) is sampled at (x, y), not at its centre) take the
 // fill colour when the fill is solid, then the closed outline is drawn with
 // DrawLine's rasterization in the fore colour. Clipped to the surface.
 void Polygon(Surface& s, const Point* points, int count);

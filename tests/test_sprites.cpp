@@ -256,6 +256,22 @@ TEST(Cursor, PaintIsTheGreyRamp) {
   EXPECT_LT(opaque, 430);
 }
 
+TEST(Cursor, PixelsJustInsideTheArcCarryTheirTrianglesGrey) {
+  // Points that lie strictly inside triangle i, next to its arc-side edge
+  // (their pixel centres would lie on that edge): filled with its grey
+  // 10 * i + 50, opaque in the mask, with no hole between fill and outline.
+  struct Case {
+    Point p;
+    int triangle;
+  } cases[] = {{{20, 21}, 0}, {{19, 22}, 1}, {{17, 24}, 4}, {{16, 25}, 5}, {{14, 26}, 7}};
+  const SpriteBank& b = Built();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("pixel (" + std::to_string(c.p.x) + ", " + std::to_string(c.p.y) + ")");
+    EXPECT_TRUE(Opaque(b, 9, c.p.x, c.p.y));
+    EXPECT_EQ(b.DP(9).Pixel(c.p.x, c.p.y), static_cast<uint32_t>(10 * c.triangle + 50) * 0x010101u);
+  }
+}
+
 TEST(Cursor, StampTouchesOnlyItsBoxAndDrawsTheCursor) {
   const SpriteBank& b = Built();
   Surface target(120, 100);

@@ -125,12 +125,10 @@ TEST(DrawLine, ClippingDropsPixelsWithoutMovingTheOthers) {
   }
 }
 
-// Whether pixel (x, y)'s centre is inside the polygon, even-odd, decided on
-// its own: a centre on a left edge counts as inside, on a right edge outside;
-// top edges in, bottom edges out. Coordinates are doubled to keep the centres
-// whole.
-bool CentreInside(const std::vector<Point>& p, int x, int y) {
-  const int64_t cx = 2 * int64_t{x} + 1, cy = 2 * int64_t{y} + 1;
+// Whether pixel (x, y) is inside the polygon, decided on its own at the
+// integer point (x, y), even-odd: a point on a left edge counts as inside, on
+// a right edge outside; top edges in, bottom edges out.
+bool PointInside(const std::vector<Point>& p, int x, int y) {
   int crossings = 0;
   for (size_t i = 0; i < p.size(); ++i) {
     const Point& a = p[i];
@@ -138,10 +136,10 @@ bool CentreInside(const std::vector<Point>& p, int x, int y) {
     if (a.y == b.y) continue;
     const Point& top = a.y < b.y ? a : b;
     const Point& bot = a.y < b.y ? b : a;
-    if (cy < 2 * int64_t{top.y} || cy >= 2 * int64_t{bot.y}) continue;
+    if (y < top.y || y >= bot.y) continue;
     const int64_t ex = int64_t{bot.x} - top.x, ey = int64_t{bot.y} - top.y;
-    // crossing x <= centre x
-    if ((cy - 2 * int64_t{top.y}) * ex + 2 * int64_t{top.x} * ey <= cx * ey) ++crossings;
+    // crossing x <= x
+    if ((int64_t{y} - top.y) * ex + int64_t{top.x} * ey <= int64_t{x} * ey) ++crossings;
   }
   return crossings % 2 == 1;
 }
@@ -152,7 +150,7 @@ void ReferencePolygon(Surface& s, const std::vector<Point>& p) {
   if (s.fill_solid && p.size() >= 3)
     for (int y = 0; y < s.Height(); ++y)
       for (int x = 0; x < s.Width(); ++x)
-        if (CentreInside(p, x, y)) s.SetPixel(x, y, static_cast<uint32_t>(s.fill_color));
+        if (PointInside(p, x, y)) s.SetPixel(x, y, static_cast<uint32_t>(s.fill_color));
   for (size_t i = 0; i < p.size(); ++i) {
     const Point& a = p[i];
     const Point& b = p[(i + 1) % p.size()];
@@ -175,33 +173,35 @@ std::vector<std::string> Picture(const Surface& s) {
   return rows;
 }
 
-TEST(Polygon, CentresOnLeftEdgesAreInsideAndOnRightEdgesOutside) {
+TEST(Polygon, PixelsAreSampledAtTheirIntegerPoints) {
   struct Case {
     const char* what;
     std::vector<Point> pts;
     std::vector<std::string> want;
   } cases[] = {
-      // The hypotenuse is the right edge: the centres of x + y = 5 lie on it
-      // and stay out, so a line of background runs inside the outline.
+      // The points of x + y = 5 lie inside the hypotenuse x + y = 6, so the
+      // interior reaches the outline with no gap (sampled at the centres,
+      // those pixels would lie on the edge and stay out).
       {"hypotenuse on the right",
        {{0, 0}, {6, 0}, {0, 6}},
        {"ooooooo.",
-        "o###.o..",
-        "o##.o...",
-        "o#.o....",
-        "o.o.....",
+        "o####o..",
+        "o###o...",
+        "o##o....",
+        "o#o.....",
         "oo......",
         "o.......",
         "........"}},
-      // Mirrored, it is the left edge, and those centres are filled.
+      // Mirrored: the points of x + y = 5 lie outside, left of the
+      // hypotenuse, and nothing spills past the outline.
       {"hypotenuse on the left",
        {{6, 0}, {6, 6}, {0, 6}},
-       {".....#o.",
-        "....#oo.",
-        "...#o#o.",
-        "..#o##o.",
-        ".#o###o.",
-        "#o####o.",
+       {"......o.",
+        ".....oo.",
+        "....o#o.",
+        "...o##o.",
+        "..o###o.",
+        ".o####o.",
         "ooooooo.",
         "........"}},
       {"rectangle",
@@ -264,7 +264,7 @@ TEST(Polygon, VerticesOutsideTheSurfaceAreClipped) {
   }
 }
 
-TEST(Polygon, MatchesTheCentreRuleOnRandomPolygons) {
+TEST(Polygon, MatchesTheIntegerPointRuleOnRandomPolygons) {
   std::mt19937 rng(31337);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int iter = 0; iter < 1500; ++iter) {
