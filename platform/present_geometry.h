@@ -1,0 +1,37 @@
+// Where a frame goes in a window that may be larger than the frame: scaled by
+// the largest whole factor that fits, centred, the rest black. Every present
+// (SDL's window surface, the X11 shared-memory images, Win32) places the
+// frame with this, and the pointer is read back through the same numbers.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/surface.h"
+
+namespace tw {
+
+struct PresentGeometry {
+  int32_t scale = 1;      // each frame pixel is scale x scale window pixels
+  int32_t x0 = 0, y0 = 0;  // window position of the frame's top-left pixel
+  int32_t frame_w = 0, frame_h = 0;    // frame pixels shown
+  int32_t window_w = 0, window_h = 0;  // the window's client size
+
+  // The frame covers the window exactly: no border to paint black.
+  bool Exact() const {
+    return x0 == 0 && y0 == 0 && frame_w * scale == window_w && frame_h * scale == window_h;
+  }
+  friend bool operator==(const PresentGeometry&, const PresentGeometry&) = default;
+};
+
+// The placement of a frame_w x frame_h frame in a window_w x window_h window.
+// A window smaller than the frame shows its top-left part at scale 1.
+// Sizes below 1 count as 1.
+PresentGeometry FitFrame(int32_t window_w, int32_t window_h, int32_t frame_w,
+                         int32_t frame_h);
+
+// A window position as a frame position through the same scale and offset,
+// rounding towards the frame pixel under it (positions left of or above the
+// picture give negative coordinates, not clamped: the cursor may leave it).
+Point WindowToFrame(const PresentGeometry& g, Point window);
+
+}  // namespace tw
