@@ -1,6 +1,9 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/present_geometry.h"
+#include "platform/present_rows.h"
 
 namespace tw {
 namespace {
@@ -42,6 +45,68 @@ TEST(PresentGeometry, PointerMapsBackToTheFramePixelUnderIt) {
   const PresentGeometry one = FitFrame(640, 480, 640, 480);
   EXPECT_EQ(WindowToFrame(one, {123, -7}), (Point{123, -7}));
   EXPECT_EQ(WindowToFrame(g, {INT32_MIN, INT32_MAX}), (Point{-1073741984, 1073741793}));
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// The image that WriteWindowImage should make, pixel by pixel from the
+// geometry's definition.
+std::vector<uint32_t> ExpectedImage(const Surface& f, const PresentGeometry& g, bool swap,
+                                    uint32_t top) {
+  std::vector<uint32_t> img(static_cast<size_t>(g.window_w) * g.window_h, top);
+  for (int y = 0; y < g.window_h; ++y)
+    for (int x = 0; x < g.window_w; ++x) {
+      const int fx = x - g.x0, fy = y - g.y0;
+      if (fx < 0 || fy < 0 || fx >= g.frame_w * g.scale || fy >= g.frame_h * g.scale) continue;
+      const uint32_t c = f.Pixel(fx / g.scale, fy / g.scale);
+      const uint32_t v = swap ? ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF) : c;
+      img[static_cast<size_t>(y) * g.window_w + x] = top | (v & 0x00FFFFFFu);
+    }
+  return img;
+}
+
+TEST(PresentRows, ScaledPlacedAndBlackAroundInEitherOrder) {
+  Surface frame(13, 9);  // a frame with padding beyond what is shown
+  for (int y = 0; y < frame.Height(); ++y)
+    for (int x = 0; x < frame.Width(); ++x)
+      frame.SetPixel(x, y, static_cast<uint32_t>(x * 0x010203 + y * 0x302010 + 0x0A0B0C) & 0xFFFFFF);
+  struct Case {
+    int32_t ww, wh;
+  } cases[] = {{12, 8}, {30, 20}, {37, 29}, {50, 24}, {7, 5}};
+  for (const Case& c : cases)
+    for (bool swap : {true, false}) {
+      const PresentGeometry g = FitFrame(c.ww, c.wh, 12, 8);
+      const size_t pitch = static_cast<size_t>(c.ww) + 3;  // rows wider than the image
+      std::vector<uint32_t> buf(pitch * c.wh, 0xDEADBEEF);
+      WriteWindowImage(frame, g, buf.data(), pitch * 4,
+                       swap ? PixelOrder::kXRGB : PixelOrder::kXBGR, 0xFF000000u);
+      const std::vector<uint32_t> want = ExpectedImage(frame, g, swap, 0xFF000000u);
+      int wrong = 0;
+      for (int y = 0; y < c.wh; ++y) {
+        for (int x = 0; x < c.ww; ++x) wrong += buf[y * pitch + x] != want[y * c.ww + x];
+        for (size_t x = c.ww; x < pitch; ++x) wrong += buf[y * pitch + x] != 0xDEADBEEF;
+      }
+      EXPECT_EQ(wrong, 0) << c.ww << "x" << c.wh << (swap ? " swapped" : " as stored");
+    }
+}
+
+TEST(PresentRows, ABandOfRowsWritesOnlyThoseRows) {
+  Surface frame(12, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) frame.SetPixel(x, y, static_cast<uint32_t>(y * 16 + x));
+  const PresentGeometry g = FitFrame(36, 24, 12, 8);  // x3
+  std::vector<uint32_t> whole(36 * 24), band(36 * 24, 7);
+  WriteWindowImage(frame, g, whole.data(), 36 * 4, PixelOrder::kXBGR, 0);
+  WriteWindowRows(frame, g, band.data(), 36 * 4, PixelOrder::kXBGR, 0, 4, 11);  // mid-row start
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 36; ++x) {
+      const uint32_t want = (y >= 4 && y < 11) ? whole[y * 36 + x] : 7u;
+      ASSERT_EQ(band[y * 36 + x], want) << x << "," << y;
+    }
 }
 
 }  // namespace
