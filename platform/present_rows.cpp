@@ -5,18 +5,133 @@
 
 #include "platform/row_ops.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TW_X86_SWAP 1
+#else
+#define TW_X86_SWAP 0
+#endif
+
 namespace tw {
 namespace {
 
-void Convert(uint32_t* d, const uint32_t* s, int n, PixelOrder order, uint32_t top) {
-  if (order == PixelOrder::kXRGB) {
-    rows::SwapRedBlue(d, s, n, top);
-  } else {
-    for (int i = 0; i < n; ++i) d[i] = (s[i] & 0x00FFFFFFu) | top;
-  }
+// One row of pixels into the window's order with the top byte set. The
+// present writes 307200 of them a frame, straight into the image the
+// desktop shows, so the swap rides on the copy: a byte shuffle per vector
+// where the processor has one, picked once when the program starts.
+using ConvertFn = void (*)(uint32_t* __restrict d, const uint32_t* __restrict s, int n,
+                           uint32_t top);
+
+void KeepScalar(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t top) {
+  for (int i = 0; i < n; ++i) d[i] = (s[i] & 0x00FFFFFFu) | top;
 }
 
+void SwapScalar(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t top) {
+  rows::SwapRedBlue(d, s, n, top);
+}
+
+#if TW_X86_SWAP
+// Byte order of each pixel after the shuffle: blue, green, red, top.
+#define TW_SWAP_BYTES 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15
+
+__attribute__((target("ssse3"))) void SwapSsse3(uint32_t* __restrict d,
+                                                const uint32_t* __restrict s, int n,
+                                                uint32_t top) {
+  const __m128i shuf = _mm_setr_epi8(TW_SWAP_BYTES);
+  const __m128i low = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i hi = _mm_set1_epi32(static_cast<int>(top));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    for (int k = 0; k < 16; k += 4) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k));
+      v = _mm_or_si128(_mm_and_si128(_mm_shuffle_epi8(v, shuf), low), hi);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + k), v);
+    }
+  }
+  for (; i + 4 <= n; i += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    v = _mm_or_si128(_mm_and_si128(_mm_shuffle_epi8(v, shuf), low), hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+  }
+  rows::SwapRedBlue(d + i, s + i, n - i, top);
+}
+
+__attribute__((target("avx2"))) void SwapAvx2(uint32_t* __restrict d,
+                                              const uint32_t* __restrict s, int n,
+                                              uint32_t top) {
+  const __m256i shuf = _mm256_setr_epi8(TW_SWAP_BYTES, TW_SWAP_BYTES);
+  const __m256i low = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i hi = _mm256_set1_epi32(static_cast<int>(top));
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    for (int k = 0; k < 32; k += 8) {
+      __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + k));
+      v = _mm256_or_si256(_mm256_and_si256(_mm256_shuffle_epi8(v, shuf), low), hi);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + k), v);
+    }
+  }
+  for (; i + 8 <= n; i += 8) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    v = _mm256_or_si256(_mm256_and_si256(_mm256_shuffle_epi8(v, shuf), low), hi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), v);
+  }
+  rows::SwapRedBlue(d + i, s + i, n - i, top);
+}
+#undef TW_SWAP_BYTES
+#endif
+
+// The widest swap this processor runs; SSE2 alone (every x86-64) gets the
+// plain loop, which the compiler already turns into SSE2 masks and shifts.
+ConvertFn PickSwap() {
+#if TW_X86_SWAP
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return SwapAvx2;
+  if (__builtin_cpu_supports("ssse3")) return SwapSsse3;
+#endif
+  return SwapScalar;
+}
+
+// Chosen on first use, so that it is ready for any caller during start-up.
+ConvertFn Swap() {
+  static const ConvertFn pick = PickSwap();
+  return pick;
+}
+
+inline void Convert(uint32_t* d, const uint32_t* s, int n, PixelOrder order, uint32_t top) {
+  if (order == PixelOrder::kXRGB)
+    Swap()(d, s, n, top);
+  else
+    KeepScalar(d, s, n, top);
+}
+
+
 }  // namespace
+
+const char* SwapKind() {
+  for (const SwapVariant& v : SwapVariants())
+    if (v.fn == Swap()) return v.name;
+  return "scalar";
+}
+
+std::span<const SwapVariant> SwapVariants() {
+  static const SwapVariant all[] = {
+#if TW_X86_SWAP
+      {"avx2", SwapAvx2},
+      {"ssse3", SwapSsse3},
+#endif
+      {"scalar", SwapScalar},
+  };
+  static const size_t first = [] {
+    size_t i = 0;
+    while (all[i].fn != Swap()) ++i;
+    return i;
+  }();
+  return std::span<const SwapVariant>(all).subspan(first);
+}
+
+void SwapRedBlueRow(uint32_t* d, const uint32_t* s, int n, uint32_t top) {
+  Swap()(d, s, n, top);
+}
 
 void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst,
                      size_t pitch_bytes, PixelOrder order, uint32_t top, int32_t row_begin,
@@ -51,11 +166,16 @@ void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst,
     if (k == 1) {
       Convert(d + left, s, shown_w, order, top);
     } else {
+      // Converted a block at a time, then each pixel repeated k times.
+      constexpr int kBlock = 64;
+      uint32_t block[kBlock];
       uint32_t* out = d + left;
-      for (int x = 0, n = 0; n < shown_w; ++x) {
-        uint32_t px;
-        Convert(&px, s + x, 1, order, top);
-        for (int r = 0; r < k && n < shown_w; ++r, ++n) *out++ = px;
+      const int src_w = (shown_w + k - 1) / k;
+      for (int x0 = 0, n = 0; x0 < src_w; x0 += kBlock) {
+        const int m = std::min(kBlock, src_w - x0);
+        Convert(block, s + x0, m, order, top);
+        for (int i = 0; i < m; ++i)
+          for (int r = 0; r < k && n < shown_w; ++r, ++n) *out++ = block[i];
       }
     }
     rows::Fill(d + right, static_cast<size_t>(g.window_w - right), top);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/present_geometry.h"
 #include "platform/surface.h"
@@ -24,6 +25,20 @@ enum class PixelOrder {
 void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst,
                      size_t pitch_bytes, PixelOrder order, uint32_t top, int32_t row_begin,
                      int32_t row_end);
+
+// n pixels from the frame's 0x00BBGGRR to 0xXXRRGGBB, `top` (0 or 0xFF000000)
+// or-ed in (d and s do not overlap): the row swap WriteWindowRows uses, with the
+// widest vectors the processor has.
+void SwapRedBlueRow(uint32_t* d, const uint32_t* s, int n, uint32_t top);
+// Which swap that is: "avx2", "ssse3" or "scalar".
+const char* SwapKind();
+// That swap and the narrower ones this processor also runs, widest first,
+// for the tests and the benchmark to check and time each.
+struct SwapVariant {
+  const char* name;
+  void (*fn)(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t top);
+};
+std::span<const SwapVariant> SwapVariants();
 
 // The whole image.
 inline void WriteWindowImage(const Surface& frame, const PresentGeometry& g, void* dst,

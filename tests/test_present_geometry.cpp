@@ -109,5 +109,33 @@ TEST(PresentRows, ABandOfRowsWritesOnlyThoseRows) {
     }
 }
 
+// Every swap this processor runs agrees with the pixel-by-pixel definition
+// at every length around its vector widths, from any alignment, and writes
+// nothing past the row.
+TEST(PresentRows, EverySwapVariantMatchesThePlainSwap) {
+  std::vector<uint32_t> src(140 + 8);
+  for (size_t i = 0; i < src.size(); ++i)
+    src[i] = static_cast<uint32_t>(i * 0x9E3779B1u) ^ 0x5A000000u;  // top byte set too
+  ASSERT_FALSE(SwapVariants().empty());
+  EXPECT_STREQ(SwapVariants().front().name, SwapKind());
+  for (const SwapVariant& v : SwapVariants())
+    for (uint32_t top : {0u, 0xFF000000u})
+      for (int off = 0; off < 8; ++off)
+        for (int n = 0; n <= 140; ++n) {
+          std::vector<uint32_t> dst(150, 0xDEADBEEF);
+          v.fn(dst.data() + off, src.data() + off, n, top);
+          int wrong = 0;
+          for (int i = 0; i < 150; ++i) {
+            uint32_t want = 0xDEADBEEF;
+            if (i >= off && i < off + n) {
+              const uint32_t c = src[i];
+              want = top | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+            }
+            wrong += dst[i] != want;
+          }
+          ASSERT_EQ(wrong, 0) << v.name << " n=" << n << " offset " << off << " top " << top;
+        }
+}
+
 }  // namespace
 }  // namespace tw
