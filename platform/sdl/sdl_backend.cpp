@@ -1,8 +1,10 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <csignal>
@@ -14,6 +16,7 @@
 
 #include "platform/icon.h"
 #include "platform/sdl/present.h"
+#include "platform/x11/shm_present.h"
 
 namespace tw {
 namespace {
@@ -213,7 +216,31 @@ void SdlBackend::ShowWindow() {
   PaintBackColour();
 }
 
+// The window's own shared-memory present where SDL runs it on X11, else
+// null: SDL's window surface is the way then (Wayland, a remote display, a
+// server without MIT-SHM).
+static std::unique_ptr<ShmPresent> OpenShmPresent(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  std::string why;
+  return ShmPresent::Open(DisplayString(info.info.x11.display), info.info.x11.window, &why);
+}
+
 void SdlBackend::Present(const Surface& frame) {
+  if (!shm_tried_) {
+    shm_tried_ = true;
+    shm_ = OpenShmPresent(window_);
+  }
+  if (shm_ != nullptr) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (shm_->Present(frame, std::min(640, frame.Width()), std::min(480, frame.Height()), w, h)) {
+      presented_ = true;
+      return;
+    }
+    shm_.reset();  // the server refused it: SDL's way from now on
+  }
   if (PresentFrame(window_, frame)) presented_ = true;
 }
 
@@ -291,7 +318,15 @@ void SdlBackend::PumpMessages() {
   }
 }
 
-void SdlBackend::SleepEx(uint32_t milliseconds, bool /*alertable*/) { SDL_Delay(milliseconds); }
+void SdlBackend::SleepEx(uint32_t milliseconds, bool /*alertable*/) {
+  // A sleep of 1 ms with the default 50 us of timer slack comes back about
+  // 120 us late; with the least slack it ends when it was asked to.
+  if (!slack_set_) {
+    prctl(PR_SET_TIMERSLACK, 1ul, 0ul, 0ul, 0ul);
+    slack_set_ = true;
+  }
+  SDL_Delay(milliseconds);
+}
 
 int SdlBackend::EnumDisplaySettingsA(const char* /*device*/, uint32_t mode_number, DevMode* mode) {
   SDL_DisplayMode m;

@@ -12,6 +12,8 @@ struct SDL_Cursor;
 
 namespace tw {
 
+class ShmPresent;
+
 class SdlBackend : public Backend {
  public:
   // Starts SDL's video and makes the window of `settings`, hidden. Returns null
@@ -50,6 +52,11 @@ class SdlBackend : public Backend {
   int height_ = 0;
   bool centred_ = false;
   bool presented_ = false;  // a frame has reached the window
+  // The X11 shared-memory present, tried at the first frame; null where the
+  // window is not on a local X display with MIT-SHM, or once it has failed.
+  std::unique_ptr<ShmPresent> shm_;
+  bool shm_tried_ = false;
+  bool slack_set_ = false;  // the thread's timer slack is at its minimum
 };
 
 }  // namespace tw
