@@ -247,8 +247,7 @@ bool ShmPresent::Present(const Surface& frame, int32_t frame_w, int32_t frame_h,
   if (c_->failed) return false;
   if (window_w <= 0 || window_h <= 0) return true;  // nothing of it shows
   if (window_w != w_ || window_h != h_ || images_[0] == nullptr) {
-    Collect(0);
-    Collect(1);
+    Wait();
     FreeImages();
     if (!MakeImages(window_w, window_h)) return false;
   }
@@ -267,14 +266,17 @@ bool ShmPresent::Present(const Surface& frame, int32_t frame_w, int32_t frame_h,
   return !c_->failed;
 }
 
+void ShmPresent::Wait() {
+  if (c_->failed) return;
+  Collect(0);
+  Collect(1);
+}
+
 ShmPresent::~ShmPresent() {
   if (c_ == nullptr) return;
   Connection& c = *c_;
   if (c.dpy != nullptr) {
-    if (!c.failed) {
-      Collect(0);
-      Collect(1);
-    }
+    Wait();
     FreeImages();
     if (c.gc != nullptr) XFreeGC(c.dpy, c.gc);
     XCloseDisplay(c.dpy);

@@ -35,6 +35,9 @@ class ShmPresent {
   bool Present(const Surface& frame, int32_t frame_w, int32_t frame_h, int32_t window_w,
                int32_t window_h);
 
+  // Waits until the server has finished every put (as the destructor does).
+  void Wait();
+
   // The window's pixel order, for the tests.
   PixelOrder Order() const { return order_; }
 

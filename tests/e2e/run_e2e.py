@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Drives the real program on a private X server.
 
-usage: run_e2e.py --binary PATH --case NAME
+usage: run_e2e.py --binary PATH --case NAME [--no-shm] [--shm-check PATH]
 
 Each case starts its own Xvnc at 1024x768 (display number chosen by the
-server, no VNC port, local clients only), runs the program on it, moves and
+server, no VNC port, local clients only; with --no-shm without the MIT-SHM
+extension, so that the program presents through SDL's window surface
+instead of its shared-memory images), runs the program on it, moves and
 clicks the pointer with xdotool and reads the screen with xrandr, xwininfo
 and screenshots. Exits 0 on success, 1 on failure, 77 (skipped) when Xvnc
 is not installed. Every server and program it starts is ended however the
@@ -46,22 +48,25 @@ def _die_with_parent():
 class Session:
     """One Xvnc and, optionally, one run of the program on it."""
 
-    def __init__(self, binary, workdir):
+    def __init__(self, binary, workdir, shm=True, shm_check=None):
         self.binary = binary
         self.workdir = workdir
+        self.shm = shm
+        self.shm_check = shm_check
         self.xvnc = None
         self.prog = None
         self.display = None
         self.env = None
         self.prog_err = None
 
-    def start_server(self):
+    def start_server(self, size=DESKTOP):
         rfd, wfd = os.pipe()
         log = open(os.path.join(self.workdir, "xvnc.log"), "w")
         self.xvnc = subprocess.Popen(
-            ["Xvnc", "-displayfd", str(wfd), "-geometry", "%dx%d" % DESKTOP,
+            ["Xvnc", "-displayfd", str(wfd), "-geometry", "%dx%d" % size,
              "-depth", "24", "-SecurityTypes", "None", "-localhost",
-             "-nolisten", "tcp", "-rfbport", "-1"],
+             "-nolisten", "tcp", "-rfbport", "-1"]
+            + ([] if self.shm else ["-extension", "MIT-SHM"]),
             pass_fds=(wfd,), stdin=subprocess.DEVNULL, stdout=log,
             stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         os.close(wfd)
@@ -109,6 +114,18 @@ class Session:
             check(time.monotonic() < deadline, "the window did not appear at 640x480")
             time.sleep(0.05)
         time.sleep(0.3)
+        self.check_present_path()
+
+    def check_present_path(self):
+        """The program presents through its two shared-memory images where the
+        server has MIT-SHM, and shares no memory with a server without it."""
+        with open("/proc/%d/maps" % self.prog.pid) as f:
+            shared = sum(1 for line in f if "/SYSV" in line)
+        if self.shm:
+            check(shared >= 2, "%d shared-memory segments mapped, not the present's two"
+                  % shared)
+        else:
+            check(shared == 0, "%d shared-memory segments mapped without MIT-SHM" % shared)
 
     def stderr_text(self):
         if self.prog_err is None:
@@ -466,6 +483,16 @@ def case_no_display(s):
               "%s: stderr was %r" % (name, r.stderr))
 
 
+def case_shm_present(s):
+    check(s.shm_check is not None, "shm_present needs --shm-check")
+    r = subprocess.run([s.shm_check, "--display", s.display,
+                        "--expect", "shm" if s.shm else "none"],
+                       env=s.env, capture_output=True, text=True, timeout=40)
+    print(r.stdout.strip())
+    check(r.returncode == 0, "tarnwick-shm-check exited with %d: %s"
+          % (r.returncode, r.stderr.strip()))
+
+
 def free_display_number():
     for n in range(150, 400):
         if not os.path.exists("/tmp/.X11-unix/X%d" % n) and \
@@ -483,15 +510,19 @@ CASES = {
     "sighup": case_sighup,
     "close_request": case_close_request,
     "no_display": case_no_display,
+    "shm_present": case_shm_present,
 }
 NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
-                "close_request"}
+                "close_request", "shm_present"}
 
 
 def main():
     ap = argparse.ArgumentParser(description="end-to-end tests of tarnwick")
     ap.add_argument("--binary", required=True)
     ap.add_argument("--case", required=True, choices=sorted(CASES))
+    ap.add_argument("--no-shm", action="store_true",
+                    help="start the server without the MIT-SHM extension")
+    ap.add_argument("--shm-check", help="the tarnwick-shm-check program (case shm_present)")
     args = ap.parse_args()
     if not os.access(args.binary, os.X_OK):
         print("run_e2e.py: no program at %s" % args.binary, file=sys.stderr)
@@ -503,10 +534,12 @@ def main():
     # Ending by SIGTERM (as CTest may) still runs the clean-up below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     with tempfile.TemporaryDirectory(prefix="tarnwick-e2e-") as work:
-        s = Session(os.path.abspath(args.binary), work)
+        s = Session(os.path.abspath(args.binary), work, shm=not args.no_shm,
+                    shm_check=args.shm_check and os.path.abspath(args.shm_check))
         try:
             if args.case in NEEDS_SERVER:
-                s.start_server()
+                # Room for a window that the frame is scaled x2 into.
+                s.start_server((1400, 1000) if args.case == "shm_present" else DESKTOP)
             CASES[args.case](s)
         except Failure as f:
             print("FAIL %s: %s" % (args.case, f))
