@@ -1,43 +1,121 @@
-// tarnwick-floor: the fastest a frame loop can go on this display. It opens
-// a 640 x 480 borderless window and, like the program's loop, presents a
-// frame (through the program's own present code), pumps the events and
-// sleeps 1 ms, composing nothing. Every second it prints "floor N fps".
+// tarnwick-floor: the fastest a frame loop can go on this display, three
+// ways, measured in interleaved rounds in one run on one 640 x 480
+// borderless window. Each loop does what the program's frame loop does
+// around its composition, and composes nothing:
 //
-//   tarnwick-floor [--seconds N]    (default 5; closing the window ends it too)
+//   limit  pumps the events and sleeps 1 ms: the bound of any loop that
+//          sleeps 1 ms a frame;
+//   sdl    presents a frame through SDL2's window surface (the program's
+//          fallback present), pumps, sleeps: what a plain SDL2 program gets;
+//   shm    presents a blank frame through the X11 shared-memory images (the
+//          program's present where the display has MIT-SHM), pumps, sleeps.
+//
+// Every round runs each loop for the same time, in an order that turns from
+// round to round; each line gives the frames per second and the CPU time
+// per frame of this thread (and of the X server, given its pid). The last
+// lines give the medians and their ratios.
+//
+//   tarnwick-floor [--rounds N] [--seconds S] [--server-pid PID]
+//     N rounds (default 5) of S seconds per loop (default 1, up to 60)
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <sys/prctl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/present.h"
 #include "platform/surface.h"
+#include "platform/x11/shm_present.h"
 
 namespace {
 
-[[noreturn]] void Usage(const char* why) {
-  std::fprintf(stderr, "tarnwick-floor: %s; usage: tarnwick-floor [--seconds N]\n", why);
+[[noreturn]] void Usage(const std::string& why) {
+  std::fprintf(stderr,
+               "tarnwick-floor: %s; usage: tarnwick-floor [--rounds N] [--seconds S] "
+               "[--server-pid PID]\n",
+               why.c_str());
   std::exit(2);
+}
+
+long WholeNumber(const char* opt, const char* text, long lo, long hi) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < lo || v > hi)
+    Usage(std::string(opt) + " wants a whole number from " + std::to_string(lo) + " to " +
+          std::to_string(hi));
+  return v;
+}
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double ThreadCpu() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Seconds a process has run on a processor (its first schedstat field, in
+// ns); negative when it cannot be read.
+double ProcessCpu(long pid) {
+  if (pid <= 0) return -1;
+  const std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return -1;
+  unsigned long long ns = 0;
+  const bool ok = std::fscanf(f, "%llu", &ns) == 1;
+  std::fclose(f);
+  return ok ? static_cast<double>(ns) * 1e-9 : -1;
+}
+
+struct Loop {
+  explicit Loop(const char* n) : name(n) {}
+  const char* name;
+  bool available = true;
+  std::vector<double> fps, cpu_us, server_us;  // one per round
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  long seconds = 5;
+  long rounds = 5, seconds = 1, server_pid = 0;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      seconds = std::strtol(argv[++i], &end, 10);
-      if (end == argv[i] || *end != '\0' || seconds <= 0 || seconds > 86400)
-        Usage("--seconds wants a whole number from 1 to 86400");
-    } else {
-      Usage((std::string("unknown argument ") + argv[i]).c_str());
-    }
+    const std::string a = argv[i];
+    if ((a == "--rounds" || a == "--seconds" || a == "--server-pid") && i + 1 == argc)
+      Usage(a + " wants a value");
+    if (a == "--rounds")
+      rounds = WholeNumber("--rounds", argv[++i], 1, 1000);
+    else if (a == "--seconds")
+      seconds = WholeNumber("--seconds", argv[++i], 1, 60);
+    else if (a == "--server-pid")
+      server_pid = WholeNumber("--server-pid", argv[++i], 1, 1L << 30);
+    else
+      Usage("unknown argument " + a);
   }
+  if (server_pid > 0 && ProcessCpu(server_pid) < 0)
+    Usage("--server-pid " + std::to_string(server_pid) + " is no process whose time can be read");
+
   // As the program does: the window surface goes to the screen by the
-  // platform's own image transfer.
+  // platform's own image transfer, and the sleep has the least timer slack.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  prctl(PR_SET_TIMERSLACK, 1ul, 0ul, 0ul, 0ul);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "tarnwick-floor: no display: %s\n", SDL_GetError());
     return 1;
@@ -49,35 +127,94 @@ int main(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
-  // A frame the size of the program's back buffer, with something in it.
-  tw::Surface frame(641, 481);
+  // A frame the size of the program's back buffer: patterned for SDL's
+  // surface, black for the shared-memory present (the write costs the same).
+  tw::Surface frame(641, 481), blank(641, 481);
   for (int y = 0; y < frame.Height(); ++y)
     for (int x = 0; x < frame.Width(); ++x)
       frame.SetPixel(x, y, static_cast<uint32_t>(x * 0x010203 + y * 0x030102) & 0xFFFFFFu);
 
-  const Uint64 freq = SDL_GetPerformanceFrequency();
-  Uint64 start = SDL_GetPerformanceCounter();
-  long frames = 0, reported = 0;
-  bool quit = false;
-  while (!quit && reported < seconds) {
-    tw::PresentFrame(window, frame);
-    SDL_Event e;
-    while (SDL_PollEvent(&e))
-      if (e.type == SDL_QUIT ||
-          (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
-        quit = true;
-    SDL_Delay(1);
-    ++frames;
-    const Uint64 now = SDL_GetPerformanceCounter();
-    if (now - start >= freq) {
-      std::printf("floor %.0f fps\n", static_cast<double>(frames) * static_cast<double>(freq) /
-                                          static_cast<double>(now - start));
-      std::fflush(stdout);
-      start = now;
-      frames = 0;
-      ++reported;
-    }
+  Loop loops[3] = {Loop("limit"), Loop("sdl"), Loop("shm")};
+  std::unique_ptr<tw::ShmPresent> shm;
+  std::string why = "SDL does not run this window on X11";
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    shm = tw::ShmPresent::Open(DisplayString(info.info.x11.display), info.info.x11.window, &why);
+  if (shm == nullptr) {
+    loops[2].available = false;
+    std::printf("shm: not available here (%s)\n", why.c_str());
   }
+
+  bool quit = false;
+  auto run = [&](int which) {
+    const double t0 = Now(), c0 = ThreadCpu(), s0 = ProcessCpu(server_pid);
+    long frames = 0;
+    while (!quit && Now() - t0 < static_cast<double>(seconds)) {
+      if (which == 1) {
+        tw::PresentFrame(window, frame);
+      } else if (which == 2) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        shm->Present(blank, 640, 480, w, h);
+      }
+      SDL_Event e;
+      while (SDL_PollEvent(&e))
+        if (e.type == SDL_QUIT ||
+            (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+          quit = true;
+      SDL_Delay(1);
+      ++frames;
+    }
+    if (which == 2) shm->Wait();
+    const double t = Now() - t0;
+    Loop& l = loops[which];
+    l.fps.push_back(static_cast<double>(frames) / t);
+    l.cpu_us.push_back((ThreadCpu() - c0) * 1e6 / static_cast<double>(std::max(frames, 1L)));
+    if (server_pid > 0)
+      l.server_us.push_back((ProcessCpu(server_pid) - s0) * 1e6 /
+                            static_cast<double>(std::max(frames, 1L)));
+  };
+
+  // Settle: the window is mapped and has been drawn once each way.
+  for (int i = 0; i < 20; ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(5);
+  }
+  for (long r = 0; r < rounds && !quit; ++r) {
+    std::printf("round %ld:", r + 1);
+    for (int k = 0; k < 3; ++k) {
+      const int which = static_cast<int>((r + k) % 3);
+      if (!loops[which].available) continue;
+      run(which);
+      if (quit) break;
+    }
+    for (const Loop& l : loops) {
+      if (!l.available || l.fps.size() <= static_cast<size_t>(r)) continue;
+      std::printf("  %s %.0f fps %.0f us", l.name, l.fps.back(), l.cpu_us.back());
+      if (!l.server_us.empty()) std::printf(" (server %.0f us)", l.server_us.back());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+
+  std::printf("median of %zu rounds:", loops[0].fps.size());
+  for (const Loop& l : loops) {
+    if (!l.available) continue;
+    std::printf("  %s %.0f fps, %.0f us CPU a frame", l.name, Median(l.fps), Median(l.cpu_us));
+    if (!l.server_us.empty()) std::printf(" + %.0f us server", Median(l.server_us));
+    std::printf(";");
+  }
+  std::printf("\n");
+  const double limit = Median(loops[0].fps), sdl = Median(loops[1].fps);
+  if (loops[2].available && limit > 0 && sdl > 0) {
+    const double s = Median(loops[2].fps);
+    std::printf("shm/sdl %.2f  shm/limit %.2f  sdl/limit %.2f\n", s / sdl, s / limit,
+                sdl / limit);
+  } else if (limit > 0) {
+    std::printf("sdl/limit %.2f\n", sdl / limit);
+  }
+  shm.reset();
   SDL_DestroyWindow(window);
   SDL_Quit();
   return 0;
