@@ -1,11 +1,15 @@
 #include "platform/win32/win32_backend.h"
 
+#include <mmsystem.h>  // timeBeginPeriod
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include "platform/icon.h"
+#include "platform/present_geometry.h"
+#include "platform/present_rows.h"
 
 namespace tw {
 namespace {
@@ -104,6 +108,7 @@ std::unique_ptr<Win32Backend> Win32Backend::Open(const WindowSpec& settings, std
 }
 
 Win32Backend::~Win32Backend() {
+  LowerTimer();
   // Only reached when the start-up fails: put a switched display back.
   if (mode_changed_) ::ChangeDisplaySettingsA(nullptr, 0);
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
@@ -186,8 +191,12 @@ void Win32Backend::Present(const Surface& frame) {
   const int w = std::min(width_, frame.Width());
   const int h = std::min(height_, frame.Height());
   if (w <= 0 || h <= 0) return;
-  // A frame smaller than the window (never the program's own) fills its part.
-  FrameToDib(frame, w, h, dib_.data(), width_);
+  // Rows written by the present's row writer (red and blue swapped a vector
+  // at a time); a frame smaller than the window (never the program's own)
+  // is placed in it as FitFrame says. A DIB section with BitBlt instead measures no faster
+  // under Wine than this buffer and SetDIBitsToDevice (tarnwick-floor.exe).
+  const PresentGeometry g = FitFrame(width_, height_, std::min(w, 640), std::min(h, 480));
+  WriteWindowImage(frame, g, dib_.data(), static_cast<size_t>(width_) * 4, PixelOrder::kXRGB, 0);
   presented_ = true;
   Blit();
 }
@@ -197,6 +206,7 @@ void Win32Backend::UnloadWindow() {
 }
 
 void Win32Backend::EndProcess(int status) {
+  LowerTimer();
   std::fflush(nullptr);
   std::exit(status);
 }
@@ -236,7 +246,15 @@ void Win32Backend::PumpMessages() {
 }
 
 void Win32Backend::SleepEx(uint32_t milliseconds, bool alertable) {
+  // At the system's default timer resolution a 1 ms sleep lasts up to a
+  // tick of 15.6 ms; the program asks for 1 ms ticks while it runs.
+  if (!timer_raised_) timer_raised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
   ::SleepEx(milliseconds, alertable ? TRUE : FALSE);
+}
+
+void Win32Backend::LowerTimer() {
+  if (timer_raised_) timeEndPeriod(1);
+  timer_raised_ = false;
 }
 
 int Win32Backend::EnumDisplaySettingsA(const char* device, uint32_t mode_number, DevMode* mode) {

@@ -42,6 +42,8 @@ class Win32Backend : public Backend {
   void Centre();
   // The last frame (or, before the first, nothing) to the window's DC.
   void Blit();
+  // Gives the timer resolution back (timeEndPeriod), once.
+  void LowerTimer();
 
   HINSTANCE instance_ = nullptr;
   HWND hwnd_ = nullptr;
@@ -54,6 +56,7 @@ class Win32Backend : public Backend {
   bool centred_ = false;
   bool presented_ = false;     // a frame has reached the window
   bool mode_changed_ = false;  // the display mode has been switched
+  bool timer_raised_ = false;  // timeBeginPeriod(1) is in force
   // The frame in the DIB's pixel order, made once: presents reuse it.
   BITMAPINFO dib_info_{};
   std::vector<uint32_t> dib_;

@@ -48,7 +48,11 @@ def _die_with_parent():
 class Session:
     """One Xvnc and, optionally, one run of the program on it."""
 
-    def __init__(self, binary, workdir, shm=True, shm_check=None):
+    # shm: whether the server has MIT-SHM and the program must present
+    # through it (True) or without shared memory (False); None: a server
+    # with MIT-SHM and no check of the present (a program that is not ours
+    # alone, such as Wine).
+    def __init__(self, binary, workdir, shm=None, shm_check=None):
         self.binary = binary
         self.workdir = workdir
         self.shm = shm
@@ -66,7 +70,7 @@ class Session:
             ["Xvnc", "-displayfd", str(wfd), "-geometry", "%dx%d" % size,
              "-depth", "24", "-SecurityTypes", "None", "-localhost",
              "-nolisten", "tcp", "-rfbport", "-1"]
-            + ([] if self.shm else ["-extension", "MIT-SHM"]),
+            + (["-extension", "MIT-SHM"] if self.shm is False else []),
             pass_fds=(wfd,), stdin=subprocess.DEVNULL, stdout=log,
             stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         os.close(wfd)
@@ -114,7 +118,8 @@ class Session:
             check(time.monotonic() < deadline, "the window did not appear at 640x480")
             time.sleep(0.05)
         time.sleep(0.3)
-        self.check_present_path()
+        if self.shm is not None:
+            self.check_present_path()
 
     def check_present_path(self):
         """The program presents through its two shared-memory images where the
@@ -486,7 +491,7 @@ def case_no_display(s):
 def case_shm_present(s):
     check(s.shm_check is not None, "shm_present needs --shm-check")
     r = subprocess.run([s.shm_check, "--display", s.display,
-                        "--expect", "shm" if s.shm else "none"],
+                        "--expect", "none" if s.shm is False else "shm"],
                        env=s.env, capture_output=True, text=True, timeout=40)
     print(r.stdout.strip())
     check(r.returncode == 0, "tarnwick-shm-check exited with %d: %s"

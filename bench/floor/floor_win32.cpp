@@ -1,0 +1,199 @@
+// tarnwick-floor.exe: the fastest a frame loop can go on this Windows
+// display, three ways, in interleaved rounds in one run on one 640 x 480
+// popup window, with the timer at 1 ms resolution as the program has it:
+//
+//   limit       PeekMessage pump and SleepEx(1): the bound of the loop;
+//   setdibits   the frame's rows swapped into a buffer, SetDIBitsToDevice;
+//   dibsection  the rows swapped straight into a DIB section, BitBlt.
+//
+// Each round runs each loop for the same time, in an order that turns from
+// round to round; it prints the frames per second and this thread's CPU
+// time per frame, then the medians and their ratios.
+//
+//   tarnwick-floor.exe [--rounds N] [--seconds S]   (defaults 5 and 1)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Before <windows.h>, whose macros (SRCCOPY, ...) share names with them.
+#include "platform/present_geometry.h"
+#include "platform/present_rows.h"
+#include "platform/surface.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <mmsystem.h>
+
+namespace {
+
+[[noreturn]] void Usage(const std::string& why) {
+  std::fprintf(stderr, "tarnwick-floor: %s; usage: tarnwick-floor [--rounds N] [--seconds S]\n",
+               why.c_str());
+  std::exit(2);
+}
+
+long WholeNumber(const char* opt, const char* text, long lo, long hi) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < lo || v > hi)
+    Usage(std::string(opt) + " wants a whole number from " + std::to_string(lo) + " to " +
+          std::to_string(hi));
+  return v;
+}
+
+double Now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+double ThreadCpu() {
+  FILETIME created, ended, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+  auto s = [](const FILETIME& f) {
+    return static_cast<double>(uint64_t{f.dwHighDateTime} << 32 | f.dwLowDateTime) * 1e-7;
+  };
+  return s(kernel) + s(user);
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+bool g_quit = false;
+
+LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CLOSE || msg == WM_LBUTTONDOWN) {
+    g_quit = true;
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+struct Loop {
+  explicit Loop(const char* n) : name(n) {}
+  const char* name;
+  std::vector<double> fps, cpu_us;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long rounds = 5, seconds = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "--rounds" || a == "--seconds") && i + 1 == argc) Usage(a + " wants a value");
+    if (a == "--rounds")
+      rounds = WholeNumber("--rounds", argv[++i], 1, 1000);
+    else if (a == "--seconds")
+      seconds = WholeNumber("--seconds", argv[++i], 1, 60);
+    else
+      Usage("unknown argument " + a);
+  }
+
+  const HINSTANCE inst = GetModuleHandleA(nullptr);
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = inst;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = "TarnwickFloor";
+  RegisterClassExA(&wc);
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  HWND hwnd = CreateWindowExA(0, wc.lpszClassName, "Tarnwick floor", WS_POPUP | WS_VISIBLE,
+                              (sw - 640) / 2, (sh - 480) / 2, 640, 480, nullptr, nullptr, inst,
+                              nullptr);
+  if (hwnd == nullptr) {
+    std::fprintf(stderr, "tarnwick-floor: cannot create the window (error %lu)\n",
+                 GetLastError());
+    return 1;
+  }
+  HDC dc = GetDC(hwnd);
+  timeBeginPeriod(1);
+
+  tw::Surface frame(641, 481);
+  for (int y = 0; y < frame.Height(); ++y)
+    for (int x = 0; x < frame.Width(); ++x)
+      frame.SetPixel(x, y, static_cast<uint32_t>(x * 0x010203 + y * 0x030102) & 0xFFFFFFu);
+  const tw::PresentGeometry g = tw::FitFrame(640, 480, 640, 480);
+
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 640;
+  bi.bmiHeader.biHeight = -480;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> buffer(640 * 480);
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(mem, section);
+
+  Loop loops[3] = {Loop("limit"), Loop("setdibits"), Loop("dibsection")};
+  auto run = [&](int which) {
+    const double t0 = Now(), c0 = ThreadCpu();
+    long frames = 0;
+    while (!g_quit && Now() - t0 < static_cast<double>(seconds)) {
+      if (which == 1) {
+        tw::WriteWindowImage(frame, g, buffer.data(), 640 * 4, tw::PixelOrder::kXRGB, 0);
+        SetDIBitsToDevice(dc, 0, 0, 640, 480, 0, 0, 0, 480, buffer.data(), &bi, DIB_RGB_COLORS);
+      } else if (which == 2) {
+        GdiFlush();  // the section is not being drawn on any more
+        tw::WriteWindowImage(frame, g, bits, 640 * 4, tw::PixelOrder::kXRGB, 0);
+        BitBlt(dc, 0, 0, 640, 480, mem, 0, 0, SRCCOPY);
+      }
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      SleepEx(1, TRUE);
+      ++frames;
+    }
+    Loop& l = loops[which];
+    l.fps.push_back(static_cast<double>(frames) / (Now() - t0));
+    l.cpu_us.push_back((ThreadCpu() - c0) * 1e6 / static_cast<double>(std::max(frames, 1L)));
+  };
+
+  for (long r = 0; r < rounds && !g_quit; ++r) {
+    for (int k = 0; k < 3 && !g_quit; ++k) run(static_cast<int>((r + k) % 3));
+    std::printf("round %ld:", r + 1);
+    for (const Loop& l : loops)
+      if (l.fps.size() > static_cast<size_t>(r))
+        std::printf("  %s %.0f fps %.0f us", l.name, l.fps.back(), l.cpu_us.back());
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  std::printf("median of %zu rounds:", loops[0].fps.size());
+  for (const Loop& l : loops)
+    std::printf("  %s %.0f fps, %.0f us CPU a frame;", l.name, Median(l.fps), Median(l.cpu_us));
+  const double limit = Median(loops[0].fps);
+  if (limit > 0)
+    std::printf("\nsetdibits/limit %.2f  dibsection/limit %.2f  dibsection/setdibits %.2f\n",
+                Median(loops[1].fps) / limit, Median(loops[2].fps) / limit,
+                Median(loops[2].fps) / std::max(Median(loops[1].fps), 1.0));
+  std::fflush(stdout);
+
+  timeEndPeriod(1);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(section);
+  ReleaseDC(hwnd, dc);
+  DestroyWindow(hwnd);
+  return 0;
+}
