@@ -14,31 +14,31 @@
 
 #include "platform/icon.h"
 #include "platform/sdl/present.h"
+#include "platform/x11/guardian.h"
 
 namespace tw {
 namespace {
 
 // Set by the hang-up signal (the terminal that started the program went
-// away). SDL already turns SIGINT and SIGTERM into a quit event; a hang-up
-// would otherwise end the process on the spot and leave the display at
-// 640x480. The handler only records it; PumpMessages unloads the window on
-// the window's own thread, as for any close request.
-volatile std::sig_atomic_t g_hangup = 0;
+// away) and by the quit signal (Ctrl+\\ in that terminal). SDL already turns
+// SIGINT and SIGTERM into a quit event; these two would otherwise end the
+// process on the spot and leave the display at 640x480. The handler only
+// records it; PumpMessages unloads the window on the window's own thread, as
+// for any close request.
+volatile std::sig_atomic_t g_end_signal = 0;
 
-extern "C" void OnHangup(int) { g_hangup = 1; }
+extern "C" void OnEndSignal(int) { g_end_signal = 1; }
 
-// Catches SIGHUP unless it is ignored already (started under nohup, say),
-// in which case it stays ignored.
-void CatchHangup() {
-#ifdef SIGHUP
+// Catches `sig` unless it is ignored already (SIGHUP under nohup, say), in
+// which case it stays ignored.
+void CatchEnding(int sig) {
   struct sigaction old {};
-  if (sigaction(SIGHUP, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
   struct sigaction sa {};
-  sa.sa_handler = OnHangup;
+  sa.sa_handler = OnEndSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGHUP, &sa, nullptr);
-#endif
+  sigaction(sig, &sa, nullptr);
 }
 
 // SDL's stand-ins for a display: they start without one and show nothing.
@@ -151,6 +151,14 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::st
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
+  std::unique_ptr<SdlBackend> b(new SdlBackend);
+  // The guardian that puts the X display's mode back if this process dies
+  // at 640x480. Forked now, while the process is still one thread with no
+  // connection to anything.
+  const char* display_name = std::getenv("DISPLAY");
+  if (display_name != nullptr && *display_name != '\0' &&
+      (!user_choice || std::strstr(asked, "x11") != nullptr))
+    b->guardian_.Start();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     const char* display = std::getenv("DISPLAY");
     *error = std::string("no display: ") + SDL_GetError();
@@ -160,8 +168,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::st
       *error += std::string(" (DISPLAY is ") + display + ")";
     return nullptr;
   }
-  CatchHangup();
-  std::unique_ptr<SdlBackend> b(new SdlBackend);
+  CatchEnding(SIGHUP);
+  CatchEnding(SIGQUIT);
   const char* driver = SDL_GetCurrentVideoDriver();
   if (IsHeadlessDriver(driver) && !user_choice) {
     *error = std::string("no display: SDL found none to open (it offers only its \"") +
@@ -193,6 +201,7 @@ SdlBackend::~SdlBackend() {
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
+  guardian_.Restored();
 }
 
 int SdlBackend::DisplayIndex() const {
@@ -229,6 +238,7 @@ void SdlBackend::EndProcess(int status) {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
+  guardian_.Restored();
   std::fflush(nullptr);
   std::exit(status);
 }
@@ -255,8 +265,8 @@ double SdlBackend::SecondsSinceMidnight() {
 }
 
 void SdlBackend::PumpMessages() {
-  if (g_hangup != 0 && events_ != nullptr) {
-    g_hangup = 0;
+  if (g_end_signal != 0 && events_ != nullptr) {
+    g_end_signal = 0;
     events_->Unload(0);
   }
   SDL_Event e;
@@ -327,6 +337,7 @@ int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     }
+    guardian_.Restored();
     return DISP_CHANGE_SUCCESSFUL;
   }
 
@@ -353,6 +364,9 @@ int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
   if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN))
     SDL_SetWindowPosition(window_, bounds.x, bounds.y);
   if (SDL_SetWindowDisplayMode(window_, &chosen) != 0) return DISP_CHANGE_FAILED;
+  // Told first: should the process die during the switch, the guardian
+  // finds the screen at the program's mode or still at the desktop's.
+  guardian_.Switched(desktop.w, desktop.h, chosen.w, chosen.h);
   if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) return DISP_CHANGE_FAILED;
   return DISP_CHANGE_SUCCESSFUL;
 }

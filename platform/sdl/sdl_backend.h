@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/x11/guardian.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -50,6 +51,7 @@ class SdlBackend : public Backend {
   int height_ = 0;
   bool centred_ = false;
   bool presented_ = false;  // a frame has reached the window
+  x11::Guardian guardian_;  // puts the X display's mode back if the process dies
 };
 
 }  // namespace tw

@@ -92,11 +92,13 @@ class Session:
         check(r.returncode == 0, "%s failed: %s" % (" ".join(cmd), r.stderr.strip()))
         return r.stdout
 
-    def start_program(self):
+    def start_program(self, preexec=None):
+        if self.prog_err is not None:
+            self.prog_err.close()
         self.prog_err = open(os.path.join(self.workdir, "tarnwick.err"), "w+")
         self.prog = subprocess.Popen([self.binary], env=self.env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=self.prog_err,
-                                     preexec_fn=_die_with_parent)
+                                     preexec_fn=preexec or _die_with_parent)
         # Up once the window is mapped at its full-screen place and frames flow.
         deadline = time.monotonic() + 15
         while True:
@@ -449,6 +451,84 @@ def case_close_request(s):
     expect_desktop_back(s, "close request", lambda: request_close(s))
 
 
+def wait_screen(s, size, seconds):
+    """Polls the screen size until it is `size`; the last size seen."""
+    deadline = time.monotonic() + seconds
+    while True:
+        now = s.screen_size()
+        if now == size or time.monotonic() >= deadline:
+            return now
+        time.sleep(0.02)
+
+
+def wait_stderr_line(s, prefix, seconds):
+    """Polls the program's stderr (which its guardian shares) for a line
+    that starts with `prefix`; all the lines seen."""
+    deadline = time.monotonic() + seconds
+    while True:
+        lines = s.stderr_text().splitlines()
+        if any(l.startswith(prefix) for l in lines) or time.monotonic() >= deadline:
+            return lines
+        time.sleep(0.02)
+
+
+def _no_core_dump():
+    import resource
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    _die_with_parent()
+
+
+def run_and_click(s):
+    """The next run after a crash: it switches to 640x480 and a left click
+    puts the desktop back again."""
+    s.start_program()
+    settle(s, 200, 200)
+    s.x("xdotool", "click", "1")
+    expect_clean_exit(s, "left click of the next run")
+
+
+def crash_case(sig):
+    """The program dies by `sig`, which it does not handle: its guardian has
+    the screen back at 1024x768 within a second and says so in one line."""
+    def run(s):
+        s.start_program(preexec=_no_core_dump)
+        s.prog.send_signal(sig)
+        status = s.wait_exit(5.0)
+        check(status == -sig, "exit status %s after signal %d" % (status, sig))
+        t0 = time.monotonic()
+        now = wait_screen(s, DESKTOP, 1.0)
+        check(now == DESKTOP, "screen at %dx%d one second after signal %d" % (now + (sig,)))
+        print("screen back %.0f ms after the program's end" % ((time.monotonic() - t0) * 1000))
+        want = "tarnwick: ended by signal %d; display restored to %dx%d" % ((sig,) + DESKTOP)
+        lines = wait_stderr_line(s, want, 1.0)
+        check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
+        run_and_click(s)
+    return run
+
+
+def case_sigquit(s):
+    unignore(signal.SIGQUIT)
+    expect_desktop_back(s, "SIGQUIT", lambda: s.prog.send_signal(signal.SIGQUIT))
+    check(s.stderr_text() == "", "stderr after SIGQUIT: %r" % s.stderr_text())
+    run_and_click(s)
+
+
+def case_mode_changed_meanwhile(s):
+    """Another program sets 800x600 while this one runs; this one is then
+    killed: its guardian leaves the screen at 800x600."""
+    s.start_program()
+    s.x("xrandr", "-s", "800x600")
+    check(wait_screen(s, (800, 600), 2.0) == (800, 600), "xrandr -s 800x600 did not take")
+    s.prog.send_signal(signal.SIGKILL)
+    check(s.wait_exit(5.0) == -signal.SIGKILL, "the program outlived SIGKILL")
+    lines = wait_stderr_line(s, "tarnwick: ended by signal 9", 1.0)
+    check(lines == ["tarnwick: ended by signal 9; display left at 800x600, "
+                    "which someone else set"], "stderr was %r" % lines)
+    time.sleep(0.3)
+    check(s.screen_size() == (800, 600),
+          "the guardian changed the screen to %dx%d" % s.screen_size())
+
+
 def case_no_display(s):
     # No server at all, and a display name that no server answers.
     env = {k: v for k, v in os.environ.items()
@@ -483,9 +563,15 @@ CASES = {
     "sighup": case_sighup,
     "close_request": case_close_request,
     "no_display": case_no_display,
+    "sigkill": crash_case(signal.SIGKILL),
+    "sigsegv": crash_case(signal.SIGSEGV),
+    "sigabrt": crash_case(signal.SIGABRT),
+    "sigquit": case_sigquit,
+    "mode_changed_meanwhile": case_mode_changed_meanwhile,
 }
 NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
-                "close_request"}
+                "close_request", "sigkill", "sigsegv", "sigabrt", "sigquit",
+                "mode_changed_meanwhile"}
 
 
 def main():
