@@ -204,6 +204,18 @@ SdlBackend::~SdlBackend() {
   guardian_.Restored();
 }
 
+void SdlBackend::CoverDesktop() {
+  // Placed and sized over the display first: without a window manager the
+  // full-screen request alone leaves the window as it is.
+  SDL_Rect bounds;
+  if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) &&
+      SDL_GetDisplayBounds(DisplayIndex(), &bounds) == 0) {
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+  }
+  SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 int SdlBackend::DisplayIndex() const {
   const int i = SDL_GetWindowDisplayIndex(window_);
   return i < 0 ? 0 : i;
@@ -243,15 +255,21 @@ void SdlBackend::EndProcess(int status) {
   std::exit(status);
 }
 
+PresentGeometry SdlBackend::Placement() const {
+  int w = width_, h = height_;
+  SDL_GetWindowSize(window_, &w, &h);
+  return FitFrame(w, h, width_, height_);
+}
+
 bool SdlBackend::GetCursorPos(Point* p) {
   // Fetch what the server has said about the pointer, so the position is
-  // that of now, in the window's client pixels; the events stay queued for
-  // PumpMessages.
+  // that of now; the events stay queued for PumpMessages. In a window
+  // larger than the frame the position is read back through the frame's
+  // scale and place, so the cursor stays under the pointer.
   SDL_PumpEvents();
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
-  p->x = x;
-  p->y = y;
+  *p = WindowToFrame(Placement(), Point{x, y});
   return true;
 }
 
@@ -290,9 +308,12 @@ void SdlBackend::PumpMessages() {
         const int16_t shift = static_cast<int16_t>(((mods & KMOD_SHIFT) ? 1 : 0) |
                                                    ((mods & KMOD_CTRL) ? 2 : 0) |
                                                    ((mods & KMOD_ALT) ? 4 : 0));
+        // Anywhere in the window counts, on the picture or on the black
+        // around it.
+        const Point at = WindowToFrame(Placement(), Point{e.button.x, e.button.y});
         if (events_ != nullptr)
-          events_->MouseDown(ButtonCode(e.button.button), shift, static_cast<float>(e.button.x),
-                             static_cast<float>(e.button.y));
+          events_->MouseDown(ButtonCode(e.button.button), shift, static_cast<float>(at.x),
+                             static_cast<float>(at.y));
         break;
       }
       default:
@@ -353,7 +374,12 @@ int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
       found = true;
     }
   }
-  if (!found) return kBadMode;
+  if (!found) {
+    // The display has no such mode: cover it at its own size instead, and
+    // the present shows the frame scaled up and centred on black.
+    CoverDesktop();
+    return kBadMode;
+  }
 
   // A window of the mode's size, centred on it, starts at the display's
   // top-left corner. Move it there while it is still an ordinary window:
@@ -363,7 +389,10 @@ int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
   if (SDL_GetDisplayBounds(display, &bounds) != 0) bounds = SDL_Rect{0, 0, 0, 0};
   if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN))
     SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-  if (SDL_SetWindowDisplayMode(window_, &chosen) != 0) return DISP_CHANGE_FAILED;
+  if (SDL_SetWindowDisplayMode(window_, &chosen) != 0) {
+    CoverDesktop();
+    return DISP_CHANGE_FAILED;
+  }
   // Told first: should the process die during the switch, the guardian
   // finds the screen at the program's mode or still at the desktop's.
   guardian_.Switched(desktop.w, desktop.h, chosen.w, chosen.h);

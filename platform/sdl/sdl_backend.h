@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/present_geometry.h"
 #include "platform/x11/guardian.h"
 
 struct SDL_Window;
@@ -40,6 +41,10 @@ class SdlBackend : public Backend {
  private:
   SdlBackend() = default;
   int DisplayIndex() const;
+  // Where a frame goes in the window as large as it is now.
+  PresentGeometry Placement() const;
+  // Full screen at the desktop's own size, where the mode cannot change.
+  void CoverDesktop();
   // Fills the window with its back colour (before the first frame).
   void PaintBackColour();
 

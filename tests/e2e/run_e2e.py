@@ -55,22 +55,28 @@ class Session:
         self.env = None
         self.prog_err = None
 
-    def start_server(self):
+    def start_server(self, server="Xvnc", size=DESKTOP):
+        """Xvnc (which can switch to 640x480) or Xvfb (one mode only) at
+        `size`."""
         rfd, wfd = os.pipe()
-        log = open(os.path.join(self.workdir, "xvnc.log"), "w")
+        log = open(os.path.join(self.workdir, "xserver.log"), "w")
+        if server == "Xvnc":
+            cmd = ["Xvnc", "-displayfd", str(wfd), "-geometry", "%dx%d" % size,
+                   "-depth", "24", "-SecurityTypes", "None", "-localhost",
+                   "-nolisten", "tcp", "-rfbport", "-1"]
+        else:
+            cmd = ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "%dx%dx24" % size,
+                   "-nolisten", "tcp"]
         self.xvnc = subprocess.Popen(
-            ["Xvnc", "-displayfd", str(wfd), "-geometry", "%dx%d" % DESKTOP,
-             "-depth", "24", "-SecurityTypes", "None", "-localhost",
-             "-nolisten", "tcp", "-rfbport", "-1"],
-            pass_fds=(wfd,), stdin=subprocess.DEVNULL, stdout=log,
+            cmd, pass_fds=(wfd,), stdin=subprocess.DEVNULL, stdout=log,
             stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         os.close(wfd)
         got = b""
         deadline = time.monotonic() + 10
         os.set_blocking(rfd, False)
         while not got.endswith(b"\n"):
-            check(time.monotonic() < deadline, "Xvnc did not report its display")
-            check(self.xvnc.poll() is None, "Xvnc exited at start-up")
+            check(time.monotonic() < deadline, "%s did not report its display" % server)
+            check(self.xvnc.poll() is None, "%s exited at start-up" % server)
             try:
                 chunk = os.read(rfd, 32)
             except BlockingIOError:
@@ -92,23 +98,26 @@ class Session:
         check(r.returncode == 0, "%s failed: %s" % (" ".join(cmd), r.stderr.strip()))
         return r.stdout
 
-    def start_program(self, preexec=None):
+    def start_program(self, preexec=None, screen=(640, 480)):
         if self.prog_err is not None:
             self.prog_err.close()
         self.prog_err = open(os.path.join(self.workdir, "tarnwick.err"), "w+")
         self.prog = subprocess.Popen([self.binary], env=self.env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=self.prog_err,
                                      preexec_fn=preexec or _die_with_parent)
-        # Up once the window is mapped at its full-screen place and frames flow.
+        # Up once the screen is at `screen`, the window mapped covering it,
+        # and frames flow.
         deadline = time.monotonic() + 15
         while True:
             check(self.prog.poll() is None,
                   "the program exited at start-up with %s: %s"
                   % (self.prog.returncode, self.stderr_text()))
             geo = self.window_geometry()
-            if geo is not None and geo[4] == "IsViewable" and self.screen_size() == (640, 480):
+            if geo is not None and geo[4] == "IsViewable" and self.screen_size() == screen \
+                    and geo[2:4] == screen:
                 break
-            check(time.monotonic() < deadline, "the window did not appear at 640x480")
+            check(time.monotonic() < deadline,
+                  "the window did not appear covering a %dx%d screen" % screen)
             time.sleep(0.05)
         time.sleep(0.3)
 
@@ -529,6 +538,100 @@ def case_mode_changed_meanwhile(s):
           "the guardian changed the screen to %dx%d" % s.screen_size())
 
 
+def fit(screen):
+    """The frame's whole scale and top-left corner on a screen of that size."""
+    k = max(1, min(screen[0] // 640, screen[1] // 480))
+    return k, (screen[0] - 640 * k) // 2, (screen[1] - 480 * k) // 2
+
+
+def check_cursor_at(shot, tip, k):
+    x, y = tip
+    check(shot.cursor_pixel(x, y), "no cursor pixel at the pointer %s: %s" % (tip, shot.rgb(x, y)))
+    # The cursor's 22 x 31 frame pixels below and right of its tip, scaled.
+    here = shot.cursor_count(x, y, 22 * k, 31 * k)
+    left = shot.cursor_count(x - 24 * k, y, 22 * k, 31 * k)
+    above = shot.cursor_count(x, y - 33 * k, 22 * k, 31 * k)
+    check(here >= 150 * k * k, "only %d cursor pixels below and right of %s" % (here, tip))
+    check(left < 40 * k * k and above < 40 * k * k,
+          "cursor pixels away from the tip %s: %d left, %d above" % (tip, left, above))
+
+
+def scaled_frame_case(size):
+    """Xvfb, which has no 640x480 mode, at `size`: the window covers the
+    screen, the frame is scaled by the largest whole factor and centred on
+    black, the cursor is under the pointer, and a left click on the black
+    border ends the program."""
+    def run(s):
+        s.start_server("Xvfb", size)
+        s.start_program(screen=size)
+        k, x0, y0 = fit(size)
+        print("screen %dx%d: frame x%d at (%d, %d)" % (size + (k, x0, y0)))
+        geo = s.window_geometry()
+        check(geo[:4] == (0, 0) + size, "window at %s, not covering the screen" % (geo[:4],))
+        for tip in ((x0 + 40 * k + k // 2, y0 + 60 * k), (x0 + 600 * k - 1, y0 + 60 * k),
+                    (x0 + 300 * k, y0 + 430 * k), (x0 + 120 * k + 1, y0 + 250 * k + 1)):
+            settle(s, *tip)
+            shot = s.screenshot()
+            check_cursor_at(shot, tip, k)
+        # Black around the picture, the picture inside it: rows through the
+        # middle of the frame, where the wave never reaches.
+        w, h = 640 * k, 480 * k
+        for y in range(y0 + 200 * k, y0 + 280 * k, 7):
+            if x0 > 0:
+                check(shot.rgb(x0 - 1, y) == (0, 0, 0) and shot.rgb(x0 + w, y) == (0, 0, 0),
+                      "not black beside the picture on row %d" % y)
+            lit = sum(shot.rgb(x, y) != (0, 0, 0) for x in range(x0, x0 + w, 5))
+            check(lit >= 0.9 * len(range(x0, x0 + w, 5)), "row %d of the picture is dark" % y)
+        if y0 > 0:
+            check(all(shot.rgb(x, y0 - 1) == (0, 0, 0) and shot.rgb(x, y0 + h) == (0, 0, 0)
+                      for x in range(0, size[0], 3)), "not black above or below the picture")
+        if k > 1:
+            # Each frame pixel is k x k screen pixels.
+            for y in range(y0 + 100 * k, y0 + 380 * k, 37 * k):
+                row = [shot.rgb(x, y) for x in range(x0, x0 + w)]
+                below = [shot.rgb(x, y + 1) for x in range(x0, x0 + w)]
+                check(row == below, "rows %d and %d of a frame row differ" % (y, y + 1))
+                check(all(row[i] == row[i + 1] for i in range(0, w, k)),
+                      "columns of one frame pixel differ on row %d" % y)
+        check(s.screen_size() == size, "the screen changed to %dx%d" % s.screen_size())
+        # A click on the black border, outside the picture, still ends it.
+        settle(s, max(x0 // 2, 1), max(y0 // 2, 1))
+        s.x("xdotool", "click", "1")
+        status = s.wait_exit(2.0)
+        check(status == 0, "exit status %s after a left click off the picture" % status)
+        check(s.screen_size() == size, "screen left at %dx%d" % s.screen_size())
+    return run
+
+
+def case_openbox(s):
+    """Under a window manager the program still switches to 640x480, covers
+    the screen, and a left click puts the desktop back."""
+    check(shutil.which("openbox") is not None, "openbox is not installed")
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=s.env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          preexec_fn=_die_with_parent)
+    try:
+        deadline = time.monotonic() + 10
+        while "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=s.env,
+                capture_output=True, text=True, timeout=10).stdout:
+            check(wm.poll() is None, "openbox exited at start-up")
+            check(time.monotonic() < deadline, "openbox did not start")
+            time.sleep(0.05)
+        case_layout(s)
+        settle(s, 200, 200)
+        s.x("xdotool", "click", "1")
+        expect_clean_exit(s, "left click under openbox")
+    finally:
+        if wm.poll() is None:
+            wm.terminate()
+        try:
+            wm.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            wm.kill()
+            wm.wait()
+
+
 def case_no_display(s):
     # No server at all, and a display name that no server answers.
     env = {k: v for k, v in os.environ.items()
@@ -568,10 +671,15 @@ CASES = {
     "sigabrt": crash_case(signal.SIGABRT),
     "sigquit": case_sigquit,
     "mode_changed_meanwhile": case_mode_changed_meanwhile,
+    "xvfb_1024x768": scaled_frame_case((1024, 768)),
+    "xvfb_1920x1080": scaled_frame_case((1920, 1080)),
+    "openbox": case_openbox,
 }
+# Cases that start a server of their own, and the program they need.
+OWN_SERVER = {"xvfb_1024x768": "Xvfb", "xvfb_1920x1080": "Xvfb"}
 NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
                 "close_request", "sigkill", "sigsegv", "sigabrt", "sigquit",
-                "mode_changed_meanwhile"}
+                "mode_changed_meanwhile", "openbox"}
 
 
 def main():
@@ -585,6 +693,9 @@ def main():
     if args.case in NEEDS_SERVER and shutil.which("Xvnc") is None:
         print("SKIPPED: Xvnc is not installed (Debian package "
               "tigervnc-standalone-server)")
+        return SKIP
+    if args.case in OWN_SERVER and shutil.which(OWN_SERVER[args.case]) is None:
+        print("SKIPPED: %s is not installed" % OWN_SERVER[args.case])
         return SKIP
     # Ending by SIGTERM (as CTest may) still runs the clean-up below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
