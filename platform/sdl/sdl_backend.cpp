@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <unistd.h>
 
 #include <signal.h>
 
@@ -11,9 +13,12 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <stdexcept>
 
 #include "platform/icon.h"
 #include "platform/sdl/present.h"
+#include "platform/wayland/probe.h"
+#include "platform/x11/connection.h"
 #include "platform/x11/guardian.h"
 
 namespace tw {
@@ -50,7 +55,9 @@ bool IsHeadlessDriver(const char* name) {
 // Whether a driver has any chance of finding its display. The Wayland
 // client library finds its socket through XDG_RUNTIME_DIR unless
 // WAYLAND_DISPLAY is a full path, and without either it only complains on
-// stderr; X11 needs DISPLAY.
+// stderr; X11 needs DISPLAY. The console's own driver (KMSDRM) is only
+// for a user who names it: outside a text console it has nothing to show
+// on, and SDL 2.26 crashes trying it where there is no input seat.
 bool MightReach(const char* name) {
   const auto set = [](const char* var) {
     const char* v = std::getenv(var);
@@ -61,7 +68,24 @@ bool MightReach(const char* name) {
     const char* wd = std::getenv("WAYLAND_DISPLAY");
     return set("XDG_RUNTIME_DIR") || (wd != nullptr && wd[0] == '/');
   }
-  return true;
+  return false;
+}
+
+// Why no display could be opened, in plain words.
+std::string NoDisplayText() {
+  const auto value = [](const char* var) -> std::string {
+    const char* v = std::getenv(var);
+    return v != nullptr ? v : "";
+  };
+  const std::string x = value("DISPLAY"), wl = value("WAYLAND_DISPLAY");
+  std::string why;
+  if (x.empty() && wl.empty())
+    return "no graphical display found (DISPLAY and WAYLAND_DISPLAY are not set)";
+  if (!x.empty()) why = "the X display " + x + " does not answer";
+  if (!wl.empty())
+    why += (why.empty() ? "" : ", and ") + std::string("the Wayland display ") + wl +
+           " does not answer";
+  return "no graphical display found (" + why + ")";
 }
 
 // MouseDown's button codes: 1 left, 2 right, 4 middle, then the extra
@@ -122,31 +146,56 @@ SDL_Cursor* MakeCursor(const unsigned char* ico, unsigned long size, std::string
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::string* error) {
-  // The window surface is copied to the screen by the platform's own image
-  // transfer; without this SDL 2.26 routes it through an OpenGL texture,
-  // which on a display without a GPU is several times slower and re-creates
-  // the window (and so loses its place) the first time it is asked for.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A full-screen window on a display without a window manager sees its
   // focus come and go; it must not minimise itself for that.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The window is borderless: no decorations to draw, so no decoration
+  // library to load (and no lines of its own on stderr).
+  SDL_SetHint("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0");
+  // Wayland cannot change the output's mode; SDL would pretend to by having
+  // the compositor stretch a 640x480 window by an uneven factor, which
+  // blurs the hatch patterns. Full screen at the output's own size instead,
+  // where the present scales by a whole factor like everywhere else.
+  SDL_SetHint("SDL_VIDEO_WAYLAND_MODE_EMULATION", "0");
+  // A session without a D-Bus session bus would have one started for SDL's
+  // screen-saver call, left running after the program ends; the program
+  // needs no bus of its own.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (bus == nullptr || *bus == '\0') setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 
   // With no display reachable SDL falls back to a driver that draws
   // nowhere, and the program would run unseen; only a user who names such a
   // driver in SDL_VIDEODRIVER gets it. Otherwise SDL may try, in its own
-  // order, only the drivers that show something.
+  // order, only the drivers that show something. A Wayland compositor is
+  // asked first whether it has an input seat: SDL's own start-up crashes
+  // without one, and a program that cannot be clicked cannot be ended.
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool user_choice = asked != nullptr && *asked != '\0';
-  if (!user_choice) {
+  const bool wayland_wanted = user_choice ? std::strstr(asked, "wayland") != nullptr
+                                          : MightReach("wayland");
+  const wayland::Probe compositor =
+      wayland_wanted ? wayland::ProbeCompositor() : wayland::Probe{};
+  const bool seatless = compositor.reachable && !compositor.seat;
+  const char* no_seat =
+      "the Wayland compositor offers no input seat (no pointer), so nothing could end the "
+      "program; run it where there is a mouse";
+  if (user_choice) {
+    if (seatless && std::strstr(asked, "x11") == nullptr) {
+      *error = no_seat;
+      return nullptr;
+    }
+  } else {
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
       const char* name = SDL_GetVideoDriver(i);
       if (IsHeadlessDriver(name) || !MightReach(name)) continue;
+      if (std::strcmp(name, "wayland") == 0 && !(compositor.reachable && compositor.seat))
+        continue;
       if (!drivers.empty()) drivers += ',';
       drivers += name;
     }
     if (drivers.empty()) {
-      *error = "no display: no display is named (DISPLAY and WAYLAND_DISPLAY are unset)";
+      *error = seatless ? no_seat : NoDisplayText();
       return nullptr;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -160,22 +209,25 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::st
       (!user_choice || std::strstr(asked, "x11") != nullptr))
     b->guardian_.Start();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    const char* display = std::getenv("DISPLAY");
-    *error = std::string("no display: ") + SDL_GetError();
-    if (display == nullptr || *display == '\0')
-      *error += " (DISPLAY is not set)";
-    else
-      *error += std::string(" (DISPLAY is ") + display + ")";
+    *error = NoDisplayText();
     return nullptr;
   }
   CatchEnding(SIGHUP);
   CatchEnding(SIGQUIT);
   const char* driver = SDL_GetCurrentVideoDriver();
   if (IsHeadlessDriver(driver) && !user_choice) {
-    *error = std::string("no display: SDL found none to open (it offers only its \"") +
-             (driver ? driver : "?") + "\" driver); is DISPLAY set?";
+    *error = NoDisplayText();
     return nullptr;
   }
+  b->x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
+  b->wayland_ = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+  // On X11 the window surface is copied to the screen by the server's own
+  // image transfer; SDL 2.26 would otherwise route it through an OpenGL
+  // texture, which on a display without a GPU is several times slower and
+  // re-creates the window (and so loses its place) the first time it is
+  // asked for. Wayland has no such transfer: there SDL's framebuffer goes
+  // through its renderer, as SDL chooses by default.
+  if (b->x11_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   b->back_color_ = settings.back_color;
   b->width_ = settings.width;
@@ -189,6 +241,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::st
     *error = std::string("cannot create the window: ") + SDL_GetError();
     return nullptr;
   }
+  if (b->x11_) x11::ExitOnLostServer();
   if (settings.pointer_ico != nullptr) {
     b->cursor_ = MakeCursor(settings.pointer_ico, settings.pointer_ico_size, error);
     if (b->cursor_ == nullptr) return nullptr;
@@ -231,11 +284,29 @@ void SdlBackend::PaintBackColour() {
 
 void SdlBackend::ShowWindow() {
   SDL_ShowWindow(window_);
+  // A window that cannot be drawn on would leave an invisible full-screen
+  // program: say so and stop instead.
+  if (SDL_GetWindowSurface(window_) == nullptr)
+    throw std::runtime_error(std::string("cannot draw on the window: ") + SDL_GetError());
   PaintBackColour();
 }
 
 void SdlBackend::Present(const Surface& frame) {
-  if (PresentFrame(window_, frame)) presented_ = true;
+  if (!PresentFrame(window_, frame))
+    throw std::runtime_error(std::string("cannot draw on the window: ") + SDL_GetError());
+  presented_ = true;
+}
+
+void SdlBackend::CheckConnection() {
+  if (!wayland_) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_WAYLAND &&
+      wayland::ConnectionLost(info.info.wl.display)) {
+    std::fprintf(stderr, "tarnwick: lost the connection to the Wayland compositor\n");
+    std::fflush(nullptr);
+    _exit(1);
+  }
 }
 
 void SdlBackend::UnloadWindow() {
@@ -291,7 +362,9 @@ void SdlBackend::PumpMessages() {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-        // Also what SIGINT and SIGTERM become.
+        // Also what SIGINT and SIGTERM become, and what SDL makes of a
+        // Wayland compositor that went away.
+        CheckConnection();
         if (events_ != nullptr) events_->Unload(0);
         break;
       case SDL_WINDOWEVENT:

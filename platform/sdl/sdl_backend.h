@@ -45,6 +45,8 @@ class SdlBackend : public Backend {
   PresentGeometry Placement() const;
   // Full screen at the desktop's own size, where the mode cannot change.
   void CoverDesktop();
+  // Ends the process with one line if the compositor has gone.
+  void CheckConnection();
   // Fills the window with its back colour (before the first frame).
   void PaintBackColour();
 
@@ -56,6 +58,8 @@ class SdlBackend : public Backend {
   int height_ = 0;
   bool centred_ = false;
   bool presented_ = false;  // a frame has reached the window
+  bool x11_ = false;        // SDL runs on its X11 driver
+  bool wayland_ = false;    // SDL runs on its Wayland driver
   x11::Guardian guardian_;  // puts the X display's mode back if the process dies
 };
 

@@ -632,10 +632,220 @@ def case_openbox(s):
             wm.wait()
 
 
+class Weston:
+    """weston on a private socket in a private runtime directory: its X11
+    backend in a window over the whole Xvnc screen, optionally with
+    XWayland, or its headless backend."""
+
+    def __init__(self, s, backend, xwayland=False):
+        self.s = s
+        self.runtime = os.path.join(s.workdir, "xdg-runtime")
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        self.socket = "tarnwick-e2e-%d" % os.getpid()
+        self.env = dict(s.env if s.env is not None else os.environ)
+        self.env["XDG_RUNTIME_DIR"] = self.runtime
+        for var in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_SOCKET"):
+            self.env.pop(var, None)
+        self.log_path = os.path.join(s.workdir, "weston.log")
+        cmd = ["weston", "--backend=%s-backend.so" % backend, "--socket=" + self.socket,
+               "--use-pixman", "--width=%d" % DESKTOP[0], "--height=%d" % DESKTOP[1]]
+        if xwayland:
+            cmd.append("--xwayland")
+        if backend == "headless":
+            cmd = [c for c in cmd if c != "--use-pixman"]
+        self.proc = subprocess.Popen(cmd, env=self.env, stdin=subprocess.DEVNULL,
+                                     stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT,
+                                     preexec_fn=_die_with_parent)
+        self.x_display = None
+        deadline = time.monotonic() + 20
+        while not os.path.exists(os.path.join(self.runtime, self.socket)) or \
+                (xwayland and self.x_display is None):
+            check(self.proc.poll() is None, "weston exited at start-up: %s" % self.log())
+            check(time.monotonic() < deadline, "weston did not start: %s" % self.log())
+            if xwayland:
+                m = re.search(r"xserver listening on display (:\d+)", self.log())
+                self.x_display = m.group(1) if m else None
+            time.sleep(0.05)
+
+    def log(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()[-2000:]
+
+    def program_env(self, native):
+        """A Wayland session without DISPLAY (native), or the X display of
+        weston's XWayland."""
+        e = dict(self.env)
+        if native:
+            e.pop("DISPLAY", None)
+            e["WAYLAND_DISPLAY"] = self.socket
+        else:
+            e["DISPLAY"] = self.x_display
+        return e
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def start_in(s, env):
+    """Starts the program with `env`; its stderr goes to the session's file."""
+    if s.prog_err is not None:
+        s.prog_err.close()
+    s.prog_err = open(os.path.join(s.workdir, "tarnwick.err"), "w+")
+    s.prog = subprocess.Popen([s.binary], env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=s.prog_err,
+                              preexec_fn=_die_with_parent)
+
+
+def wait_frame_on_screen(s, k, x0, y0):
+    """Polls the Xvnc screen until the frame shows at its place: lit rows
+    through its middle, black beside it."""
+    deadline = time.monotonic() + 15
+    while True:
+        check(s.prog.poll() is None, "the program exited with %s: %s"
+              % (s.prog.returncode, s.stderr_text()))
+        shot = s.screenshot()
+        y = y0 + 240 * k
+        lit = sum(shot.rgb(x, y) != (0, 0, 0) for x in range(x0, x0 + 640 * k, 8))
+        if lit >= 70 * k and shot.rgb(x0 - 1, y) == (0, 0, 0) and \
+                shot.rgb(x0 + 640 * k, y) == (0, 0, 0):
+            return shot
+        check(time.monotonic() < deadline, "the frame did not appear at (%d, %d)" % (x0, y0))
+        time.sleep(0.1)
+
+
+def weston_case(native):
+    """weston's X11 backend in an Xvnc: the program on native Wayland, or
+    on weston's XWayland. The frame shows full screen, centred on black,
+    the cursor follows the pointer, and a left click exits 0."""
+    def run(s):
+        check(shutil.which("weston") is not None, "weston is not installed")
+        w = Weston(s, "x11", xwayland=not native)
+        try:
+            settle(s, 5, 5)
+            start_in(s, w.program_env(native))
+            k, x0, y0 = fit(DESKTOP)
+            wait_frame_on_screen(s, k, x0, y0)
+            if not native:
+                # The window XWayland gives the program covers the output.
+                xenv = dict(s.env, DISPLAY=w.x_display)
+                out = subprocess.run(["xwininfo", "-name", "Tarnwick"], env=xenv,
+                                     capture_output=True, text=True, timeout=10).stdout
+                size = re.search(r"Width:\s+(\d+)\s+Height:\s+(\d+)", out, re.S)
+                check(size is not None and (int(size.group(1)), int(size.group(2))) == DESKTOP,
+                      "the XWayland window is not %dx%d: %s" % (DESKTOP + (out,)))
+            # Under weston 10 XWayland's own pointer position is shifted from
+            # weston's by an amount that changes from run to run (xdotool on
+            # the XWayland display reads the same shift), so the cursor is
+            # checked on native Wayland only.
+            for tip in ((x0 + 150, y0 + 90), (x0 + 420, y0 + 300)) if native else ():
+                s.x("xdotool", "mousemove", str(tip[0] - 3), str(tip[1] - 3))
+                settle(s, *tip)
+                check_cursor_at(s.screenshot(), tip, k)
+            check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
+            s.x("xdotool", "click", "1")
+            status = s.wait_exit(3.0)
+            check(status == 0, "exit status %s after the left click: %s"
+                  % (status, s.stderr_text()))
+            check(s.screen_size() == DESKTOP, "the screen is %dx%d" % s.screen_size())
+            check(w.proc.poll() is None, "weston ended with the program")
+        finally:
+            w.close()
+    return run
+
+
+def case_weston_headless(s):
+    """weston's headless backend has no input seat: one line, exit 1."""
+    check(shutil.which("weston") is not None, "weston is not installed")
+    w = Weston(s, "headless")
+    try:
+        r = subprocess.run([s.binary], env=w.program_env(native=True), capture_output=True,
+                           text=True, timeout=10, stdin=subprocess.DEVNULL)
+        lines = r.stderr.strip().splitlines()
+        check(r.returncode == 1, "exit status %s, not 1" % r.returncode)
+        check(len(lines) == 1 and lines[0].startswith(
+            "tarnwick: the Wayland compositor offers no input seat"),
+              "stderr was %r" % r.stderr)
+    finally:
+        w.close()
+
+
+def case_lost_x_server(s):
+    """The X server goes away under the running program: one line, exit 1."""
+    s.start_program()
+    s.xvnc.terminate()
+    s.xvnc.wait(timeout=5)
+    status = s.wait_exit(5.0)
+    check(status == 1, "exit status %s after the X server went away" % status)
+    time.sleep(0.2)  # the guardian, if it had anything to say, has said it
+    lines = s.stderr_text().splitlines()
+    check(lines == ["tarnwick: lost the connection to the X display %s" % s.display],
+          "stderr was %r" % lines)
+
+
+def case_lost_compositor(s):
+    """The Wayland compositor goes away under the running program: one
+    line, exit 1."""
+    check(shutil.which("weston") is not None, "weston is not installed")
+    w = Weston(s, "x11")
+    try:
+        start_in(s, w.program_env(native=True))
+        wait_frame_on_screen(s, *fit(DESKTOP))
+        w.close()
+        status = s.wait_exit(5.0)
+        check(status == 1, "exit status %s after the compositor went away" % status)
+        lines = s.stderr_text().splitlines()
+        check(lines == ["tarnwick: lost the connection to the Wayland compositor"],
+              "stderr was %r" % lines)
+    finally:
+        w.close()
+
+
+def processes_on(display):
+    """Processes whose environment names this X display."""
+    found = []
+    want = ("DISPLAY=%s" % display).encode()
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                env = f.read().split(b"\0")
+            with open("/proc/%s/comm" % pid) as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        if want in env:
+            found.append("%s %s" % (pid, name))
+    return found
+
+
+def case_no_bus_left(s):
+    """A session without a D-Bus session bus: nothing the program started
+    (an auto-launched dbus-daemon, say) outlives it."""
+    s.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    if shutil.which("dbus-launch") is None:
+        print("note: dbus-launch (dbus-x11) is not installed, so nothing could be auto-launched")
+    s.start_program()
+    settle(s, 200, 200)
+    s.x("xdotool", "click", "1")
+    expect_clean_exit(s, "left click")
+    deadline = time.monotonic() + 2
+    while processes_on(s.display) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    left = processes_on(s.display)
+    check(not left, "left running after the program: %s" % ", ".join(left))
+
+
 def case_no_display(s):
     # No server at all, and a display name that no server answers.
     env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
     unused = dict(env, DISPLAY=":%d" % free_display_number())
     for name, e in (("DISPLAY unset", env), ("DISPLAY " + unused["DISPLAY"], unused)):
         try:
@@ -645,8 +855,11 @@ def case_no_display(s):
             raise Failure("%s: the program kept running without a display" % name)
         lines = r.stderr.strip().splitlines()
         check(r.returncode != 0, "%s: exit status 0" % name)
-        check(len(lines) == 1 and lines[0].startswith("tarnwick: no display"),
+        check(len(lines) == 1 and lines[0].startswith("tarnwick: no graphical display found ("),
               "%s: stderr was %r" % (name, r.stderr))
+        check("DISPLAY and WAYLAND_DISPLAY are not set" in lines[0] if "unset" in name
+              else "the X display %s does not answer" % unused["DISPLAY"] in lines[0],
+              "%s: the line does not say why: %r" % (name, lines[0]))
 
 
 def free_display_number():
@@ -674,12 +887,20 @@ CASES = {
     "xvfb_1024x768": scaled_frame_case((1024, 768)),
     "xvfb_1920x1080": scaled_frame_case((1920, 1080)),
     "openbox": case_openbox,
+    "weston_wayland": weston_case(native=True),
+    "weston_xwayland": weston_case(native=False),
+    "weston_headless": case_weston_headless,
+    "lost_x_server": case_lost_x_server,
+    "lost_compositor": case_lost_compositor,
+    "no_bus_left": case_no_bus_left,
 }
 # Cases that start a server of their own, and the program they need.
-OWN_SERVER = {"xvfb_1024x768": "Xvfb", "xvfb_1920x1080": "Xvfb"}
+OWN_SERVER = {"xvfb_1024x768": "Xvfb", "xvfb_1920x1080": "Xvfb",
+              "weston_headless": "weston"}
 NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
                 "close_request", "sigkill", "sigsegv", "sigabrt", "sigquit",
-                "mode_changed_meanwhile", "openbox"}
+                "mode_changed_meanwhile", "openbox", "weston_wayland", "weston_xwayland",
+                "lost_x_server", "lost_compositor", "no_bus_left"}
 
 
 def main():
