@@ -26,7 +26,7 @@ bool PresentFrame(SDL_Window* window, const Surface& frame, PresentGeometry* pla
     for (int y = 0; y < g.frame_h; ++y)
       rows::SwapRedBlue(
           reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch),
-          frame.ReadRow(y), g.frame_w, 0xFF000000u);
+          frame.Row(y), g.frame_w, 0xFF000000u);
   } else if (xrgb || xbgr) {
     // A larger window: the frame scaled and centred, black around it.
     WriteWindowImage(frame, g, s->pixels, static_cast<size_t>(s->pitch),
