@@ -1,14 +1,17 @@
-// tarnwick-floor: the fastest a frame loop can go on this display, three
+// tarnwick-floor: the fastest a frame loop can go on this display, several
 // ways, measured in interleaved rounds in one run on one 640 x 480
 // borderless window. Each loop does what the program's frame loop does
 // around its composition, and composes nothing:
 //
-//   limit  pumps the events and sleeps 1 ms: the bound of any loop that
-//          sleeps 1 ms a frame;
-//   sdl    presents a frame through SDL2's window surface (the program's
-//          fallback present), pumps, sleeps: what a plain SDL2 program gets;
-//   shm    presents a blank frame through the X11 shared-memory images (the
-//          program's present where the display has MIT-SHM), pumps, sleeps.
+//   limit      pumps the events and sleeps 1 ms with the least timer slack,
+//              as the program does: the bound of its loop;
+//   sdl        presents a frame through SDL2's window surface (the
+//              program's fallback present), pumps, sleeps at the default
+//              timer slack: what a plain SDL2 program gets;
+//   sdl-slack  the same with the least timer slack;
+//   shm        presents a blank frame through the X11 shared-memory images
+//              (the program's present where the display has MIT-SHM), pumps,
+//              sleeps with the least slack.
 //
 // Every round runs each loop for the same time, in an order that turns from
 // round to round; each line gives the frames per second and the CPU time
@@ -113,9 +116,8 @@ int main(int argc, char** argv) {
     Usage("--server-pid " + std::to_string(server_pid) + " is no process whose time can be read");
 
   // As the program does: the window surface goes to the screen by the
-  // platform's own image transfer, and the sleep has the least timer slack.
+  // platform's own image transfer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  prctl(PR_SET_TIMERSLACK, 1ul, 0ul, 0ul, 0ul);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "tarnwick-floor: no display: %s\n", SDL_GetError());
     return 1;
@@ -134,7 +136,8 @@ int main(int argc, char** argv) {
     for (int x = 0; x < frame.Width(); ++x)
       frame.SetPixel(x, y, static_cast<uint32_t>(x * 0x010203 + y * 0x030102) & 0xFFFFFFu);
 
-  Loop loops[3] = {Loop("limit"), Loop("sdl"), Loop("shm")};
+  constexpr int kLimit = 0, kSdl = 1, kSdlSlack = 2, kShm = 3, kLoops = 4;
+  Loop loops[kLoops] = {Loop("limit"), Loop("sdl"), Loop("sdl-slack"), Loop("shm")};
   std::unique_ptr<tw::ShmPresent> shm;
   std::string why = "SDL does not run this window on X11";
   SDL_SysWMinfo info;
@@ -142,18 +145,20 @@ int main(int argc, char** argv) {
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
     shm = tw::ShmPresent::Open(DisplayString(info.info.x11.display), info.info.x11.window, &why);
   if (shm == nullptr) {
-    loops[2].available = false;
+    loops[kShm].available = false;
     std::printf("shm: not available here (%s)\n", why.c_str());
   }
 
   bool quit = false;
   auto run = [&](int which) {
+    // 0 puts the thread's default slack back.
+    prctl(PR_SET_TIMERSLACK, which == kSdl ? 0ul : 1ul, 0ul, 0ul, 0ul);
     const double t0 = Now(), c0 = ThreadCpu(), s0 = ProcessCpu(server_pid);
     long frames = 0;
     while (!quit && Now() - t0 < static_cast<double>(seconds)) {
-      if (which == 1) {
+      if (which == kSdl || which == kSdlSlack) {
         tw::PresentFrame(window, frame);
-      } else if (which == 2) {
+      } else if (which == kShm) {
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         shm->Present(blank, 640, 480, w, h);
@@ -166,7 +171,7 @@ int main(int argc, char** argv) {
       SDL_Delay(1);
       ++frames;
     }
-    if (which == 2) shm->Wait();
+    if (which == kShm) shm->Wait();
     const double t = Now() - t0;
     Loop& l = loops[which];
     l.fps.push_back(static_cast<double>(frames) / t);
@@ -183,8 +188,8 @@ int main(int argc, char** argv) {
   }
   for (long r = 0; r < rounds && !quit; ++r) {
     std::printf("round %ld:", r + 1);
-    for (int k = 0; k < 3; ++k) {
-      const int which = static_cast<int>((r + k) % 3);
+    for (int k = 0; k < kLoops; ++k) {
+      const int which = static_cast<int>((r + k) % kLoops);
       if (!loops[which].available) continue;
       run(which);
       if (quit) break;
@@ -206,14 +211,16 @@ int main(int argc, char** argv) {
     std::printf(";");
   }
   std::printf("\n");
-  const double limit = Median(loops[0].fps), sdl = Median(loops[1].fps);
-  if (loops[2].available && limit > 0 && sdl > 0) {
-    const double s = Median(loops[2].fps);
-    std::printf("shm/sdl %.2f  shm/limit %.2f  sdl/limit %.2f\n", s / sdl, s / limit,
-                sdl / limit);
-  } else if (limit > 0) {
-    std::printf("sdl/limit %.2f\n", sdl / limit);
+  const double limit = Median(loops[kLimit].fps), sdl = Median(loops[kSdl].fps),
+               sdl_slack = Median(loops[kSdlSlack].fps);
+  if (limit > 0 && sdl > 0)
+    std::printf("sdl/limit %.2f  sdl-slack/limit %.2f", sdl / limit, sdl_slack / limit);
+  if (loops[kShm].available && limit > 0 && sdl > 0) {
+    const double s = Median(loops[kShm].fps);
+    std::printf("  shm/limit %.2f  shm/sdl %.2f  shm/sdl-slack %.2f", s / limit, s / sdl,
+                s / sdl_slack);
   }
+  std::printf("\n");
   shm.reset();
   SDL_DestroyWindow(window);
   SDL_Quit();

@@ -164,7 +164,7 @@ def floor_round(cmd, env, seconds, server_pid):
     r = subprocess.run(args, env=env, capture_output=True, text=True, timeout=120)
     line = next((l for l in r.stdout.splitlines() if l.startswith("round 1:")), "")
     out = {}
-    for m in re.finditer(r"(\w+) (\d+) fps (\d+) us(?: \(server (\d+) us\))?", line):
+    for m in re.finditer(r"([\w-]+) (\d+) fps (\d+) us(?: \(server (\d+) us\))?", line):
         out[m.group(1)] = (int(m.group(2)), int(m.group(3)),
                            int(m.group(4)) if m.group(4) else None)
     if not out:
