@@ -16,7 +16,7 @@ case "$mode" in demo|test|windows) ;; *) usage ;; esac
 # control, window and screen queries, screenshots).
 build_packages=(cmake g++ make pkg-config libsdl2-dev libjpeg62-turbo-dev
   libfreetype-dev fonts-terminus-otb zlib1g-dev libgtest-dev libbenchmark-dev
-  libpixman-1-dev libx11-dev libxrandr-dev libwayland-dev)
+  libpixman-1-dev libx11-dev libxrandr-dev libwayland-dev libxext-dev)
 test_packages=(tigervnc-standalone-server xdotool x11-utils x11-xserver-utils
   imagemagick python3 desktop-file-utils xvfb openbox weston xwayland dbus-x11
   libgl1-mesa-dri)
