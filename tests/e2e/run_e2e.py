@@ -798,6 +798,26 @@ def weston_case(native):
     return run
 
 
+def case_weston_no_gl(s):
+    """Native Wayland where SDL's renderer has no GL to draw with (no EGL
+    vendor library): one line and exit 1, not an invisible program."""
+    check(shutil.which("weston") is not None, "weston is not installed")
+    w = Weston(s, "x11")
+    try:
+        env = dict(w.program_env(native=True), __EGL_VENDOR_LIBRARY_FILENAMES="/nonexistent.json")
+        try:
+            r = subprocess.run([s.binary], env=env, capture_output=True, text=True, timeout=10,
+                               stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program kept running without a way to draw")
+        lines = r.stderr.strip().splitlines()
+        check(r.returncode == 1, "exit status %s, not 1" % r.returncode)
+        check(len(lines) == 1 and lines[0].startswith("tarnwick: cannot "),
+              "stderr was %r" % r.stderr)
+    finally:
+        w.close()
+
+
 def case_weston_headless(s):
     """weston's headless backend has no input seat: one line, exit 1."""
     check(shutil.which("weston") is not None, "weston is not installed")
@@ -929,6 +949,7 @@ CASES = {
     "weston_wayland": weston_case(native=True),
     "weston_xwayland": weston_case(native=False),
     "weston_headless": case_weston_headless,
+    "weston_no_gl": case_weston_no_gl,
     "lost_x_server": case_lost_x_server,
     "lost_compositor": case_lost_compositor,
     "no_bus_left": case_no_bus_left,
@@ -939,7 +960,7 @@ OWN_SERVER = {"xvfb_1024x768": "Xvfb", "xvfb_1920x1080": "Xvfb",
 NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
                 "close_request", "sigkill", "sigsegv", "sigabrt", "sigquit",
                 "mode_changed_meanwhile", "openbox", "weston_wayland", "weston_xwayland",
-                "lost_x_server", "lost_compositor", "no_bus_left"}
+                "lost_x_server", "lost_compositor", "no_bus_left", "weston_no_gl"}
 
 
 def main():
