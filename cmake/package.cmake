@@ -24,20 +24,24 @@ if(WIN32)
   return()
 endif()
 
+# Resolve every symbol at start and keep the relocations read-only (what
+# Debian's hardening asks of a program).
+target_link_options(tarnwick PRIVATE LINKER:-z,relro LINKER:-z,now)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# A demo, not a game: Debian keeps its games' programs in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends is worked out from the binary by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Tarnwick switches the display to 640x480, covers it with one borderless\n"
-    "window and draws frames as fast as it can: a photograph waving in narrow\n"
-    "vertical strips, its own grey arrow cursor with a motion-blurred trail made\n"
-    "by coverage with hatch masks rather than blending, and a frame-rate\n"
-    "counter. A left click ends it and puts the display mode back; any other\n"
-    "mouse button turns the trail off and on.")
-string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+Tarnwick switches the display to 640x480, covers it with one borderless
+window and draws frames as fast as it can: a photograph waving in narrow
+vertical strips, its own grey arrow cursor with a motion-blurred trail made
+by coverage with hatch masks rather than blending, and a frame-rate
+counter. A left click ends it and puts the display mode back; any other
+mouse button turns the trail off and on.")
 include(CPack)
