@@ -1,7 +1,8 @@
-// One row of drawing, for the surface calls, for the held drawing that does
-// them later and for the presents: the four raster operations on the bits
-// between two different rows (fixed-size moves for the narrow copies), a
-// fill, a row of a text glyph, and the red/blue swap into a desktop's order.
+// One row of drawing, for the surface calls, for code that composes a
+// surface row by row and for the presents: the four raster operations on the
+// bits between two different rows (fixed-size moves for narrow copies), a
+// mask and paint in one pass, a fill, a row of a text glyph, and the red/blue
+// swap into a desktop's order.
 #pragma once
 
 #include <cstddef>
@@ -34,12 +35,6 @@ inline void Combine(uint32_t* __restrict d, const uint32_t* __restrict s, int w)
 inline void StampRow(uint32_t* __restrict d, const uint32_t* __restrict a,
                      const uint32_t* __restrict p, int w) {
   for (int i = 0; i < w; ++i) d[i] = (d[i] & a[i]) | p[i];
-}
-inline void Stamp(uint32_t* d, const uint32_t* a, const uint32_t* p, int w) {
-  if (w == 40)
-    StampRow(d, a, p, 40);
-  else
-    StampRow(d, a, p, w);
 }
 
 // A copy of 1 to 16 pixels, in at most two fixed-size moves (overlapping
@@ -74,8 +69,7 @@ inline void CopyNarrow(uint32_t* d, const uint32_t* s, int w) {
 // The widest copy that CopyNarrow takes.
 constexpr int kNarrow = 16;
 
-// One row of any operation between rows that do not overlap. The trail's
-// 40-pixel stamps get a fixed width, which unrolls into whole vectors.
+// One row of any operation between rows that do not overlap.
 template <RasterOp op>
 inline void ApplyOp(uint32_t* d, const uint32_t* s, int w) {
   if constexpr (op == SRCCOPY) {
@@ -85,19 +79,7 @@ inline void ApplyOp(uint32_t* d, const uint32_t* s, int w) {
       std::memcpy(d, s, static_cast<size_t>(w) * sizeof(uint32_t));
   } else {
     using Op = std::conditional_t<op == SRCAND, OpAnd, std::conditional_t<op == SRCPAINT, OpOr, OpXor>>;
-    if (w == 40)
-      Combine<Op>(d, s, 40);
-    else
-      Combine<Op>(d, s, w);
-  }
-}
-
-inline void Apply(RasterOp op, uint32_t* d, const uint32_t* s, int w) {
-  switch (op) {
-    case SRCCOPY: ApplyOp<SRCCOPY>(d, s, w); break;
-    case SRCAND: ApplyOp<SRCAND>(d, s, w); break;
-    case SRCPAINT: ApplyOp<SRCPAINT>(d, s, w); break;
-    case SRCINVERT: ApplyOp<SRCINVERT>(d, s, w); break;
+    Combine<Op>(d, s, w);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "platform/surface.h"
 
-#include "platform/held.h"
 #include "platform/row_ops.h"
 
 #include <algorithm>
@@ -57,20 +56,8 @@ Surface::Surface(int width, int height)
   std::memset(pixels_, 0, bytes);
 }
 
-Surface::~Surface() {
-#if TW_HOLD_COPIES
-  if (detail::held_dest != nullptr) HeldDrawing::Destroyed(this);
-#endif
-}
-
 void SetBackColor(Surface& s, Colour c) {
   s.back_color = c;
-#if TW_HOLD_COPIES
-  // Held: the frame's strips and stamps follow at once and are done with it,
-  // row by row.
-  HeldDrawing::Clear(s, static_cast<uint32_t>(c));
-  return;
-#endif
   // The rows and the padding between them are one block: one pass over it
   // all is faster than row by row, and the padding is never shown.
   rows::Fill(s.Row(0), static_cast<size_t>(s.Pitch()) * static_cast<size_t>(s.Height()),
@@ -193,7 +180,7 @@ void Polygon(Surface& s, const Point* pts, int count) {
         xs.push_back(static_cast<int64_t>(CeilDiv(num, ey)));
       }
       std::sort(xs.begin(), xs.end());
-      uint32_t* row = s.OneRow(static_cast<int>(y));
+      uint32_t* row = s.Row(static_cast<int>(y));
       for (size_t k = 0; k + 1 < xs.size(); k += 2) {
         const int64_t xa = std::max<int64_t>(xs[k], 0);
         const int64_t xb = std::min<int64_t>(xs[k + 1], s.Width());  // exclusive
@@ -254,17 +241,9 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
   const int cw = static_cast<int>(w), ch = static_cast<int>(h);
   const int cx = static_cast<int>(dx), cy = static_cast<int>(dy);
 
-#if TW_HOLD_COPIES
-  if (detail::held_dest != nullptr || (op == SRCCOPY && cw <= rows::kNarrow && &dest != &src)) {
-    if (HeldDrawing::Take(dest, cx, cy, cw, ch, src, static_cast<int>(sx0),
-                          static_cast<int>(sy0), op))
-      return;
-  }
-#endif
-
   if (&dest != &src) {
-    uint32_t* d = dest.RawRow(cy) + cx;
-    const uint32_t* s = src.RawRow(static_cast<int>(sy0)) + sx0;
+    uint32_t* d = dest.Row(cy) + cx;
+    const uint32_t* s = src.Row(static_cast<int>(sy0)) + sx0;
     const ptrdiff_t dp = dest.Pitch(), sp = src.Pitch();
     switch (op) {
       case SRCCOPY: ApplyRows<SRCCOPY>(d, s, dp, sp, cw, ch); break;
@@ -281,8 +260,8 @@ void BitBlt(Surface& dest, int x, int y, int width, int height,
   const bool bottom_up = dy > sy0;
   const bool backward = dy == sy0 && dx > sx0;
   const int first = bottom_up ? ch - 1 : 0;
-  uint32_t* d = dest.RawRow(cy + first) + cx;
-  const uint32_t* s = src.RawRow(static_cast<int>(sy0) + first) + sx0;
+  uint32_t* d = dest.Row(cy + first) + cx;
+  const uint32_t* s = src.Row(static_cast<int>(sy0) + first) + sx0;
   const ptrdiff_t dpitch = bottom_up ? -dest.Pitch() : dest.Pitch();
   const ptrdiff_t spitch = bottom_up ? -src.Pitch() : src.Pitch();
   switch (op) {

@@ -2,6 +2,10 @@
 // (back, fore and fill colour, font) and the raster operations that the rest
 // of the program draws with. Pixels hold colours as 0x00BBGGRR, the same
 // packing as Colour, so a colour is written to the image unchanged.
+//
+// Every call has drawn all it draws when it returns, and the surfaces keep no
+// state beyond their own fields: any thread may read a surface once the
+// drawing thread's calls have returned, like any other memory it shares.
 #pragma once
 
 #include <cstddef>
@@ -23,78 +27,23 @@ enum RasterOp { SRCCOPY, SRCAND, SRCPAINT, SRCINVERT };
 
 struct BitmapFont;  // platform/font.h
 
-// Whether drawing into a surface may be held back and done later, row by
-// row (see BitBlt). Not on Windows, where the C++ runtime's thread-local
-// storage is emulated, a call on every access, and its destructors do not run
-// when a thread ends.
-#if defined(_WIN32)
-#define TW_HOLD_COPIES 0
-#else
-#define TW_HOLD_COPIES 1
-#endif
-
-class Surface;
-
-namespace detail {
-// The surface this thread holds drawing for, or null. Every access to
-// pixels goes through one of the calls below while it is set.
-extern thread_local constinit const Surface* held_dest;
-// Before an access to the whole store of s (write: it may change).
-void BeforeStore(const Surface* s, bool write);
-// Before an access to row y of s only.
-void BeforeRow(const Surface* s, int y, bool write);
-// Row y of the held surface as it stands, without writing it to the store.
-const uint32_t* HeldRow(int y);
-}  // namespace detail
-
 class Surface {
  public:
   Surface(int width, int height);
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
-  ~Surface();
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Distance between rows, in pixels (>= Width()).
   int Pitch() const { return pitch_; }
-  // Row y of the store, the rows after it one Pitch() apart: the whole store
-  // is brought up to date first.
-  uint32_t* Row(int y) {
-#if TW_HOLD_COPIES
-    if (detail::held_dest != nullptr) detail::BeforeStore(this, true);
-#endif
-    return RawRow(y);
-  }
-  const uint32_t* Row(int y) const {
-#if TW_HOLD_COPIES
-    if (detail::held_dest != nullptr) detail::BeforeStore(this, false);
-#endif
-    return RawRow(y);
-  }
-  // Row y alone, brought up to date, to read or write within that row.
-  uint32_t* OneRow(int y) {
-#if TW_HOLD_COPIES
-    if (detail::held_dest != nullptr) detail::BeforeRow(this, y, true);
-#endif
-    return RawRow(y);
-  }
-  // Row y as it stands, for reading only; nothing is written to the store.
-  // The pixels may be in a buffer of this thread's that the next call into
-  // the surfaces reuses: read them before drawing anything.
-  const uint32_t* ReadRow(int y) const {
-#if TW_HOLD_COPIES
-    if (detail::held_dest == this) return detail::HeldRow(y);
-#endif
-    return RawRow(y);
-  }
-  uint32_t Pixel(int x, int y) const {
-#if TW_HOLD_COPIES
-    if (detail::held_dest != nullptr) detail::BeforeRow(this, y, false);
-#endif
-    return RawRow(y)[x];
-  }
-  void SetPixel(int x, int y, uint32_t c) { OneRow(y)[x] = c; }
+  // Row y of the image, the rows after it one Pitch() apart. What a call
+  // draws is there when it returns, so a pointer kept from here sees every
+  // later call's pixels and may be written between calls.
+  uint32_t* Row(int y) { return pixels_ + static_cast<size_t>(y) * pitch_; }
+  const uint32_t* Row(int y) const { return pixels_ + static_cast<size_t>(y) * pitch_; }
+  uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
+  void SetPixel(int x, int y, uint32_t c) { Row(y)[x] = c; }
   bool Contains(int x, int y) const {
     return x >= 0 && y >= 0 && x < width_ && y < height_;
   }
@@ -107,10 +56,6 @@ class Surface {
   const BitmapFont* font = nullptr;
 
  private:
-  friend void BitBlt(Surface&, int, int, int, int, const Surface&, int, int, RasterOp);
-  friend struct HeldDrawing;
-  uint32_t* RawRow(int y) const { return pixels_ + static_cast<size_t>(y) * pitch_; }
-
   int width_;
   int height_;
   int pitch_;
@@ -125,8 +70,7 @@ class Surface {
 };
 
 // Sets the back colour and clears the whole image to it, the padding between
-// rows included. The clear is held, like the transfers of BitBlt (see there),
-// and written row by row together with the drawing that follows it.
+// rows included.
 void SetBackColor(Surface& s, Colour c);
 void SetForeColor(Surface& s, Colour c);
 Colour GetForeColor(const Surface& s);
@@ -150,31 +94,19 @@ void Polygon(Surface& s, const Point* points, int count);
 // the fore colour on a transparent background. Draws nothing without a font.
 void TextOutA(Surface& s, int x, int y, const char* text, int length);
 
+// Row y of what TextOutA draws with its top at `top`, for code that writes a
+// surface row by row: the set bits of cell row y - top of each character, in
+// `colour`, on `row`, a row `width` pixels wide. Nothing when y lies outside
+// the cells.
+void TextRow(uint32_t* row, int width, int y, int x, int top, const BitmapFont& f,
+             const char* text, int length, uint32_t colour);
+
 // Block transfer of a width x height rectangle from src at (sx, sy) to dest at
 // (x, y), per pixel on the bits: SRCCOPY d = s, SRCAND d &= s, SRCPAINT d |= s,
 // SRCINVERT d ^= s. Clipped against both surfaces for any rectangle; touches
 // nothing outside either. Overlapping rectangles on one surface behave as if
 // the source were read before anything is written.
-//
-// Held drawing. A narrow SRCCOPY between two surfaces (the wave's strips)
-// opens a list of held drawing for its destination, and so does
-// SetBackColor's clear; the transfers into that surface from others that
-// follow join it, as the trail's stamps do, and so does text drawn into it.
-// Nothing is written until the pixels are needed, and then row by row across
-// the whole list, so that each row is fetched once and finished while in
-// cache: row y when it alone is read or written (Pixel, SetPixel, OneRow,
-// polygon spans), the whole store for Row() and any other drawing into it,
-// and before a source of the list is written or destroyed, when a transfer
-// opens a list elsewhere, and when the thread ends. A clear of the held
-// surface drops what it would cover. ReadRow and a transfer out of the held
-// surface read its rows as they stand without writing them: a frame that is
-// composed and then presented need never be written to its store at all.
-// Whatever reads the pixels finds what one call after the other would have
-// left. Only pointers kept from Row() see the store as it was: read them
-// after calling Row() again, and write through them before drawing more.
-// What a thread holds is its own: another thread sees it once the drawing
-// thread has written it (by any access to the store of that surface, or by
-// ending).
+
 void BitBlt(Surface& dest, int x, int y, int width, int height,
             const Surface& src, int sx, int sy, RasterOp op);
 

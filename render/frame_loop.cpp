@@ -1,9 +1,9 @@
 #include "render/frame_loop.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <string_view>
 
 #include "helpers/mainm.h"
 #include "render/trail.h"
@@ -21,16 +21,19 @@ int32_t Increment(int32_t v) {
 
 int32_t WholeSeconds(double seconds) { return SaturateToInt32(std::floor(seconds)); }
 
-void ComposeFrame(const FrameParts& f, const LoopState& s) {
+std::string_view FpsText(int32_t Fps, std::array<char, 16>& buf) {
+  // Formatted on the stack, since this runs every frame.
+  const auto r = std::to_chars(buf.data(), buf.data() + 11, Fps);
+  std::memcpy(r.ptr, " fps", 4);
+  return std::string_view(buf.data(), static_cast<size_t>(r.ptr + 4 - buf.data()));
+}
+
+void ComposeFrameByCalls(const FrameParts& f, const LoopState& s) {
   SetBackColor(f.Q, 0);
   DrawWave(f.Q, f.W, s.Phase);
   DrawTrail(f.Q, f.bank, s.MousePos, s.Trail[1], f.NoBlur);
-  // "-2147483648 fps" is the longest text; formatted on the stack, since this
-  // runs every frame.
-  char text[16];
-  const auto r = std::to_chars(text, text + 11, s.Fps);
-  std::memcpy(r.ptr, " fps", 4);
-  PrintAt(f.Q, 4, 4, std::string_view(text, static_cast<size_t>(r.ptr + 4 - text)));
+  std::array<char, 16> text;
+  PrintAt(f.Q, 4, 4, FpsText(s.Fps, text));
 }
 
 void RunFrame(Backend& b, const FrameParts& f, LoopState& s) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/surface.h"
@@ -33,8 +34,18 @@ struct FrameParts {
 // to the 32-bit range).
 int32_t WholeSeconds(double seconds);
 
-// Clears Q to black, draws the wave, the cursor or its trail, and the
-// frame-rate text "<Fps> fps" at (4, 4) over both.
+// The frame-rate text "<Fps> fps", written into `buf` (the longest,
+// "-2147483648 fps", fits).
+std::string_view FpsText(int32_t Fps, std::array<char, 16>& buf);
+
+// The frame as the loop's drawing steps state it, one call after the other:
+// SetBackColor clears Q to black, DrawWave draws the wave, DrawTrail the
+// cursor or its trail, PrintAt the frame-rate text at (4, 4) over both.
+void ComposeFrameByCalls(const FrameParts& f, const LoopState& s);
+
+// The same pixels of Q, padding included, written row by row
+// (render/frame_rows.cpp): each row is cleared, filled with its strips,
+// stamped and lettered while it is in cache. This is what the loop draws.
 void ComposeFrame(const FrameParts& f, const LoopState& s);
 
 // One frame: pointer, composition, present, history, counters, messages,

@@ -21,7 +21,7 @@ bool PresentFrame(SDL_Window* window, const Surface& frame) {
     for (int y = 0; y < h; ++y)
       rows::SwapRedBlue(
           reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch),
-          frame.ReadRow(y), w, 0xFF000000u);
+          frame.Row(y), w, 0xFF000000u);
   } else {
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XBGR8888, frame.Row(0), frame.Pitch() * 4,
                       s->format->format, s->pixels, s->pitch);

@@ -68,7 +68,7 @@ DEVMODEA ToDevModeA(const DevMode& mode) {
 
 void FrameToDib(const Surface& frame, int width, int height, uint32_t* dib, int dib_width) {
   for (int y = 0; y < height; ++y)
-    rows::SwapRedBlue(dib + static_cast<size_t>(y) * dib_width, frame.ReadRow(y), width, 0);
+    rows::SwapRedBlue(dib + static_cast<size_t>(y) * dib_width, frame.Row(y), width, 0);
 }
 
 }  // namespace tw

@@ -1,0 +1,201 @@
+// The frame written row by row (ComposeFrame) against the frame as the calls
+// state it (ComposeFrameByCalls): every pixel of Q, the padding after each
+// row included, over a table of phases, pointers, trails, blur flags and
+// counters.
+#include <array>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "helpers/mainm.h"
+#include "platform/surface.h"
+#include "render/frame_loop.h"
+#include "render/frame_rows.h"
+#include "render/trail.h"
+#include "sprites/sprite_bank.h"
+#include "test_render_fixture.h"
+#include "window/form1.h"
+
+namespace tw {
+namespace {
+
+void Scribble(Surface& s, std::mt19937& rng) {
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Pitch(); ++x) s.Row(y)[x] = static_cast<uint32_t>(rng());
+}
+
+// Masks and paints of random bits in every slot: the AND and OR of each
+// stamp then leave a trace of every pixel of both, so a stamp moved, cut
+// wrongly or drawn out of order shows.
+struct RandomBank {
+  SpriteBank bank;
+  RandomBank() {
+    std::mt19937 rng(4711);
+    for (int s = 1; s <= 24; ++s) {
+      bank.DA.AddElement(s);
+      bank.DP.AddElement(s);
+      Scribble(bank.DA(s), rng);
+      Scribble(bank.DP(s), rng);
+    }
+  }
+};
+
+// The whole storage of two surfaces of one size, padding included; on a
+// difference, where the first one lies.
+::testing::AssertionResult SameStorage(const Surface& a, const Surface& b) {
+  const size_t n = static_cast<size_t>(a.Pitch()) * static_cast<size_t>(a.Height());
+  if (std::memcmp(a.Row(0), b.Row(0), n * sizeof(uint32_t)) == 0)
+    return ::testing::AssertionSuccess();
+  for (size_t i = 0;; ++i)
+    if (a.Row(0)[i] != b.Row(0)[i])
+      return ::testing::AssertionFailure()
+             << "pixel (" << i % a.Pitch() << ", " << i / a.Pitch() << "): " << a.Row(0)[i] << " against " << b.Row(0)[i];
+}
+
+struct FrameRows : ::testing::Test {
+  RandomBank rb;
+  Surface W{641, 481};
+  std::mt19937 rng{99};
+  std::unique_ptr<Surface> byCalls, byRows;
+  FrameRows() { rendertest::FillPhoto(W); }
+
+  // Composes the frame both ways into back buffers `width` x `height` that
+  // start out different, and compares them whole.
+  void ExpectSame(const LoopState& s, int16_t NoBlur, int width = 641, int height = 481) {
+    if (!byCalls || byCalls->Width() != width || byCalls->Height() != height) {
+      byCalls = std::make_unique<Surface>(width, height);
+      byRows = std::make_unique<Surface>(width, height);
+    }
+    ExpectSameIn(*byCalls, *byRows, s, NoBlur);
+  }
+  void ExpectSameIn(Surface& byCalls, Surface& byRows, const LoopState& s, int16_t NoBlur) {
+    Form1::DefineBackBuffer(byCalls);
+    Form1::DefineBackBuffer(byRows);
+    Leftovers(byCalls, byRows);
+    byCalls.back_color = byRows.back_color = 0x123456;
+    ComposeFrameByCalls(FrameParts{byCalls, W, rb.bank, NoBlur}, s);
+    ComposeFrame(FrameParts{byRows, W, rb.bank, NoBlur}, s);
+    ASSERT_TRUE(SameStorage(byRows, byCalls));
+    EXPECT_EQ(byRows.back_color, 0);
+  }
+
+  // Different leftovers of earlier frames in each, padding included: a pixel
+  // that either way misses shows.
+  void Leftovers(Surface& a, Surface& b) {
+    const size_t n = static_cast<size_t>(a.Pitch()) * static_cast<size_t>(a.Height());
+    uint32_t v = static_cast<uint32_t>(rng());
+    for (size_t i = 0; i < n; ++i) {
+      v = v * 1664525u + 1013904223u;
+      a.Row(0)[i] = v;
+      b.Row(0)[i] = ~v;
+    }
+  }
+};
+
+TEST_F(FrameRows, EqualTheFrameOfTheCalls) {
+  struct Pointer {
+    const char* what;
+    Point mouse, trail1;
+  } pointers[] = {
+      {"the README's frame", {430, 150}, {406, 136}},
+      {"first frame: the long run from (0, 0)", {320, 240}, {0, 0}},
+      {"corner to corner", {639, 479}, {0, 0}},
+      {"standing still", {200, 200}, {200, 200}},
+      {"one pixel: one stamp", {300, 300}, {301, 301}},
+      {"moving up: y falls along the drawing order", {300, 60}, {330, 420}},
+      {"level: every stamp on the same rows", {600, 220}, {20, 220}},
+      {"cut at the left edge", {-30, 100}, {-25, 400}},
+      {"cut at the right edge", {625, 30}, {610, 450}},
+      {"cut at the top", {50, -25}, {590, -30}},
+      {"cut at the bottom", {600, 470}, {20, 462}},
+      {"cut at the last, unshown column and row", {630, 470}, {660, 500}},
+      {"top-left corner, partly", {-39, -39}, {-20, -10}},
+      {"wholly outside but the far end", {-300, 200}, {10, 200}},
+      {"far outside Q", {5000, -3000}, {4000, -2000}},
+      {"far outside, the line crossing Q", {-5000, -4000}, {6000, 5000}},
+      {"the whole 32-bit range: stamps repeat", {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}},
+      {"from the far corner of the range", {INT32_MAX, INT32_MAX}, {0, 0}},
+  };
+  const int32_t phases[] = {0, 40, 2147483600, INT32_MIN};  // 2147483600: wraps within the strips
+  const int32_t counters[] = {0, 412, INT32_MIN};
+  for (const Pointer& p : pointers)
+    for (int32_t phase : phases)
+      for (int16_t NoBlur : {int16_t{0}, int16_t{-1}})
+        for (int32_t fps : counters) {
+          SCOPED_TRACE(::testing::Message() << p.what << ", phase " << phase << ", NoBlur "
+                                            << NoBlur << ", fps " << fps);
+          LoopState s;
+          s.Phase = phase;
+          s.MousePos = p.mouse;
+          s.Trail[1] = p.trail1;
+          s.Fps = fps;
+          ExpectSame(s, NoBlur);
+          if (HasFatalFailure()) return;
+        }
+}
+
+TEST_F(FrameRows, EqualTheCallsForOtherStripLayouts) {
+  // The layouts the benchmark measures, and ones cut short of Q or beyond it.
+  const StripLayout layouts[] = {
+      {kWaveStrips, kWaveStripWidth, true}, {129, 5, false}, {129, 5, true},
+      {40, 16, false}, {3, 300, false}, {700, 1, true}, {0, 4, false}};
+  for (const StripLayout& l : layouts)
+    for (int32_t phase : {0, 77, INT32_MAX}) {
+      SCOPED_TRACE(::testing::Message() << l.count << " strips of " << l.width
+                                        << (l.reversed ? ", right to left" : "") << ", phase "
+                                        << phase);
+      Surface byCalls(641, 481), byRows(641, 481);
+      Form1::DefineBackBuffer(byCalls);
+      Form1::DefineBackBuffer(byRows);
+      Leftovers(byCalls, byRows);
+      LoopState s;
+      s.Phase = phase;
+      s.MousePos = {100, 100};
+      s.Trail[1] = {130, 140};
+      const int16_t NoBlur = 0;
+      SetBackColor(byCalls, 0);
+      DrawStrips(byCalls, W, phase, l);
+      DrawTrail(byCalls, rb.bank, s.MousePos, s.Trail[1], NoBlur);
+      std::array<char, 16> text;
+      PrintAt(byCalls, 4, 4, FpsText(s.Fps, text));
+      ComposeFrameWithStrips(FrameParts{byRows, W, rb.bank, NoBlur}, s, l);
+      ASSERT_TRUE(SameStorage(byRows, byCalls));
+    }
+  LoopState s;
+  const int16_t NoBlur = 0;
+  Surface Q(641, 481);
+  EXPECT_THROW(ComposeFrameWithStrips(FrameParts{Q, W, rb.bank, NoBlur}, s,
+                                      {kMaxLayoutStrips + 1, 1, false}),
+               std::invalid_argument);
+  EXPECT_THROW(ComposeFrameWithStrips(FrameParts{Q, W, rb.bank, NoBlur}, s, {10, 0, false}),
+               std::invalid_argument);
+}
+
+TEST_F(FrameRows, OtherSizesOfQ) {
+  // Smaller than the photograph, lower than the text, and a Q so wide that
+  // a level trail across it has more stamps than the plan holds: the calls
+  // draw that one.
+  struct Size {
+    int width, height;
+    Point mouse, trail1;
+  } sizes[] = {{100, 60, {90, 50}, {0, 0}},
+               {641, 9, {10, 2}, {300, 0}},
+               {7000, 50, {6990, 5}, {0, 5}}};
+  for (const Size& z : sizes) {
+    SCOPED_TRACE(::testing::Message() << z.width << " x " << z.height);
+    LoopState s;
+    s.Phase = 13;
+    s.MousePos = z.mouse;
+    s.Trail[1] = z.trail1;
+    s.Fps = 999;
+    ExpectSame(s, 0, z.width, z.height);
+  }
+}
+
+}  // namespace
+}  // namespace tw
