@@ -24,13 +24,17 @@ if [ ${#unformatted[@]} -gt 0 ]; then
   status=1
 fi
 
-echo "cppcheck:"
+# The headers are checked where the sources include them: alone, every
+# member of a header's struct looks unused.
+cpp_sources=()
+for f in "${sources[@]}"; do [[ $f == *.cpp ]] && cpp_sources+=("$f"); done
+echo "cppcheck: ${#cpp_sources[@]} sources"
 if ! cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
      --library=googletest --inline-suppr \
      --suppressions-list=tools/cppcheck-suppressions.txt \
      -I . --quiet --error-exitcode=1 -j"$(nproc)" \
      --template='{file}:{line}: {severity}: {message} [{id}]' \
-     "${sources[@]}"; then
+     "${cpp_sources[@]}"; then
   echo "cppcheck: findings above"
   status=1
 fi
