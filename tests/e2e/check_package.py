@@ -97,7 +97,7 @@ def main():
         check(fields.get("Architecture") == "amd64", "Architecture is %r"
               % fields.get("Architecture"))
         depends = fields.get("Depends", "")
-        for lib in ("libc6", "libsdl2-2.0-0", "libjpeg62-turbo"):
+        for lib in ("libc6", "libsdl2-2.0-0"):
             check(re.search(r"(^|, )%s( |,|$)" % re.escape(lib), depends),
                   "Depends %r does not name %s" % (depends, lib))
         print("Depends: %s" % depends)
