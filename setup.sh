@@ -9,6 +9,7 @@
 #                        checks it with lintian and runs the program from its
 #                        unpacked tree;
 #   ./setup.sh lint      checks the sources' format and runs cppcheck on them.
+# Builds and tests use every core; TARNWICK_JOBS=N uses N.
 set -euo pipefail
 cd "$(dirname "$0")"
 
