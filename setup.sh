@@ -21,12 +21,14 @@ case "$mode" in demo|test|windows|package|lint) ;; *) usage ;; esac
 # Debian packages. The build:
 build_packages=(cmake g++ make pkg-config libsdl2-dev libjpeg62-turbo-dev
   libfreetype-dev fonts-terminus-otb zlib1g-dev libgif-dev libgtest-dev
-  libbenchmark-dev libpixman-1-dev)
-# What the end-to-end tests drive the real program with (a private X server
-# that can change its screen size, pointer control, window and screen
-# queries, screenshots):
+  libbenchmark-dev libpixman-1-dev libx11-dev libxrandr-dev libwayland-dev)
+# What the end-to-end tests drive the real program with: private X servers
+# that can change their screen size (Xvnc, Xvfb), a window manager, Wayland
+# compositors (weston, XWayland), pointer control, window and screen
+# queries, screenshots:
 test_packages=(tigervnc-standalone-server xdotool x11-utils x11-xserver-utils
-  imagemagick python3 desktop-file-utils)
+  imagemagick python3 desktop-file-utils xvfb openbox weston xwayland dbus-x11
+  libgl1-mesa-dri)
 # The Windows build: the mingw-w64 cross compiler, Wine to run its tests,
 # icoutils to read the exe's resources back.
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 icoutils)

@@ -15,7 +15,9 @@ void SetResolution(Backend& backend, const float& width, const float& height) {
   DisplayMode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
   DisplayMode.dmPelsWidth = static_cast<uint32_t>(RoundHalfEven(width));
   DisplayMode.dmPelsHeight = static_cast<uint32_t>(RoundHalfEven(height));
-  backend.ChangeDisplaySettingsA(&DisplayMode, 0);
+  // A full-screen program's mode: should the process end without its own
+  // restore (killed, crashed), the system itself returns to the desktop's.
+  backend.ChangeDisplaySettingsA(&DisplayMode, CDS_FULLSCREEN);
 }
 
 void SaveResolution(Backend& backend) {

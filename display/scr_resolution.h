@@ -18,8 +18,9 @@ extern DevMode DisplayMode;
 
 // Enumerates every mode of the display into DisplayMode (the last one listed
 // stays), then asks for width x height alone, each rounded to the nearest
-// integer, halves to even. Colour depth and refresh are left to the platform;
-// the outcome is not looked at.
+// integer, halves to even, as a full-screen program's mode (CDS_FULLSCREEN),
+// which the system drops when the process ends. Colour depth and refresh are
+// left to the platform; the outcome is not looked at.
 void SetResolution(Backend& backend, const float& width, const float& height);
 
 // Reads the mode the display is in now into SavedWidth and SavedHeight, so

@@ -28,6 +28,9 @@ constexpr uint32_t DM_PELSHEIGHT = 0x00100000;
 constexpr uint32_t DM_DISPLAYFREQUENCY = 0x00400000;
 // Mode number that reads the mode the display is in now.
 constexpr uint32_t ENUM_CURRENT_SETTINGS = 0xFFFFFFFFu;
+// ChangeDisplaySettingsA's flag for a mode that lasts while the program runs:
+// the system puts the desktop's back when the process ends, however it ends.
+constexpr uint32_t CDS_FULLSCREEN = 0x00000004;
 constexpr int32_t DISP_CHANGE_SUCCESSFUL = 0;
 constexpr int32_t DISP_CHANGE_FAILED = -1;
 

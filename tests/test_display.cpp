@@ -52,7 +52,9 @@ TEST_F(SetResolutionTest, EnumeratesToTheEndThenAsksForWidthAndHeightOnly) {
   EXPECT_EQ(asked.dmBitsPerPel, 24u);
   EXPECT_EQ(asked.dmDisplayFrequency, 72u);
   EXPECT_EQ(asked.dmSize, sizeof(DevMode));
-  EXPECT_EQ(fake.change_flags[0], 0u);
+  // Asked as a full-screen program's mode, which the system drops when the
+  // process ends however it ends.
+  EXPECT_EQ(fake.change_flags[0], CDS_FULLSCREEN);
 }
 
 TEST_F(SetResolutionTest, AlreadyAtTheSizeStillEnumeratesAndAsks) {

@@ -5,26 +5,46 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/present_rows.h"
 #include "platform/row_ops.h"
 
 namespace tw {
 
-bool PresentFrame(SDL_Window* window, const Surface& frame) {
+bool PresentFrame(SDL_Window* window, const Surface& frame, PresentGeometry* placed) {
   SDL_Surface* s = SDL_GetWindowSurface(window);
   if (s == nullptr) return false;
-  const int w = std::min({640, frame.Width(), s->w});
-  const int h = std::min({480, frame.Height(), s->h});
-  if (w <= 0 || h <= 0) return false;
-  if (s->format->format == SDL_PIXELFORMAT_XRGB8888 ||
-      s->format->format == SDL_PIXELFORMAT_ARGB8888) {
-    // The usual case: swap red and blue on the way.
-    for (int y = 0; y < h; ++y)
+  const PresentGeometry g =
+      FitFrame(s->w, s->h, std::min(640, frame.Width()), std::min(480, frame.Height()));
+  if (placed != nullptr) *placed = g;
+  const bool xrgb = s->format->format == SDL_PIXELFORMAT_XRGB8888 ||
+                    s->format->format == SDL_PIXELFORMAT_ARGB8888;
+  const bool xbgr = s->format->format == SDL_PIXELFORMAT_XBGR8888 ||
+                    s->format->format == SDL_PIXELFORMAT_ABGR8888;
+  if (g.Exact() && xrgb) {
+    // The usual case, the window as large as the frame: swap red and blue
+    // on the way, row by row.
+    for (int y = 0; y < g.frame_h; ++y)
       rows::SwapRedBlue(
           reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch),
-          frame.Row(y), w, 0xFF000000u);
+          frame.Row(y), g.frame_w, 0xFF000000u);
+  } else if (xrgb || xbgr) {
+    // A larger window: the frame scaled and centred, black around it.
+    WriteWindowImage(frame, g, s->pixels, static_cast<size_t>(s->pitch),
+                     xrgb ? PixelOrder::kXRGB : PixelOrder::kXBGR, 0xFF000000u);
   } else {
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XBGR8888, frame.Row(0), frame.Pitch() * 4,
-                      s->format->format, s->pixels, s->pitch);
+    // Any other pixel format: the frame at its place, converted by SDL.
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    const int w = std::min(g.frame_w, s->w), h = std::min(g.frame_h, s->h);
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(frame.Row(0)), w, h, 32, frame.Pitch() * 4,
+        SDL_PIXELFORMAT_XBGR8888);
+    if (src == nullptr) return false;
+    SDL_Rect to{g.x0, g.y0, w * g.scale, h * g.scale};
+    if (g.scale == 1)
+      SDL_BlitSurface(src, nullptr, s, &to);
+    else
+      SDL_BlitScaled(src, nullptr, s, &to);
+    SDL_FreeSurface(src);
   }
   SDL_UpdateWindowSurface(window);
   return true;

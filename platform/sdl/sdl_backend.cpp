@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <unistd.h>
 
 #include <signal.h>
 
@@ -11,34 +13,37 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <stdexcept>
 
 #include "platform/icon.h"
 #include "platform/sdl/present.h"
+#include "platform/wayland/probe.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/guardian.h"
 
 namespace tw {
 namespace {
 
 // Set by the hang-up signal (the terminal that started the program went
-// away). SDL already turns SIGINT and SIGTERM into a quit event; a hang-up
-// would otherwise end the process on the spot and leave the display at
-// 640x480. The handler only records it; PumpMessages unloads the window on
-// the window's own thread, as for any close request.
-volatile std::sig_atomic_t g_hangup = 0;
+// away) and by the quit signal (Ctrl+\\ in that terminal). SDL already turns
+// SIGINT and SIGTERM into a quit event; these two would otherwise end the
+// process on the spot and leave the display at 640x480. The handler only
+// records it; PumpMessages unloads the window on the window's own thread, as
+// for any close request.
+volatile std::sig_atomic_t g_end_signal = 0;
 
-extern "C" void OnHangup(int) { g_hangup = 1; }
+extern "C" void OnEndSignal(int) { g_end_signal = 1; }
 
-// Catches SIGHUP unless it is ignored already (started under nohup, say),
-// in which case it stays ignored.
-void CatchHangup() {
-#ifdef SIGHUP
+// Catches `sig` unless it is ignored already (SIGHUP under nohup, say), in
+// which case it stays ignored.
+void CatchEnding(int sig) {
   struct sigaction old {};
-  if (sigaction(SIGHUP, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
   struct sigaction sa {};
-  sa.sa_handler = OnHangup;
+  sa.sa_handler = OnEndSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGHUP, &sa, nullptr);
-#endif
+  sigaction(sig, &sa, nullptr);
 }
 
 // SDL's stand-ins for a display: they start without one and show nothing.
@@ -50,7 +55,9 @@ bool IsHeadlessDriver(const char* name) {
 // Whether a driver has any chance of finding its display. The Wayland
 // client library finds its socket through XDG_RUNTIME_DIR unless
 // WAYLAND_DISPLAY is a full path, and without either it only complains on
-// stderr; X11 needs DISPLAY.
+// stderr; X11 needs DISPLAY. The console's own driver (KMSDRM) is only
+// for a user who names it: outside a text console it has nothing to show
+// on, and SDL 2.26 crashes trying it where there is no input seat.
 bool MightReach(const char* name) {
   const auto set = [](const char* var) {
     const char* v = std::getenv(var);
@@ -61,7 +68,24 @@ bool MightReach(const char* name) {
     const char* wd = std::getenv("WAYLAND_DISPLAY");
     return set("XDG_RUNTIME_DIR") || (wd != nullptr && wd[0] == '/');
   }
-  return true;
+  return false;
+}
+
+// Why no display could be opened, in plain words.
+std::string NoDisplayText() {
+  const auto value = [](const char* var) -> std::string {
+    const char* v = std::getenv(var);
+    return v != nullptr ? v : "";
+  };
+  const std::string x = value("DISPLAY"), wl = value("WAYLAND_DISPLAY");
+  std::string why;
+  if (x.empty() && wl.empty())
+    return "no graphical display found (DISPLAY and WAYLAND_DISPLAY are not set)";
+  if (!x.empty()) why = "the X display " + x + " does not answer";
+  if (!wl.empty())
+    why += (why.empty() ? "" : ", and ") + std::string("the Wayland display ") + wl +
+           " does not answer";
+  return "no graphical display found (" + why + ")";
 }
 
 // MouseDown's button codes: 1 left, 2 right, 4 middle, then the extra
@@ -122,52 +146,88 @@ SDL_Cursor* MakeCursor(const unsigned char* ico, unsigned long size, std::string
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::string* error) {
-  // The window surface is copied to the screen by the platform's own image
-  // transfer; without this SDL 2.26 routes it through an OpenGL texture,
-  // which on a display without a GPU is several times slower and re-creates
-  // the window (and so loses its place) the first time it is asked for.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A full-screen window on a display without a window manager sees its
   // focus come and go; it must not minimise itself for that.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The window is borderless: no decorations to draw, so no decoration
+  // library to load (and no lines of its own on stderr).
+  SDL_SetHint("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0");
+  // Wayland cannot change the output's mode; SDL would pretend to by having
+  // the compositor stretch a 640x480 window by an uneven factor, which
+  // blurs the hatch patterns. Full screen at the output's own size instead,
+  // where the present scales by a whole factor like everywhere else.
+  SDL_SetHint("SDL_VIDEO_WAYLAND_MODE_EMULATION", "0");
+  // A session without a D-Bus session bus would have one started for SDL's
+  // screen-saver call, left running after the program ends; the program
+  // needs no bus of its own.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (bus == nullptr || *bus == '\0') setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 
   // With no display reachable SDL falls back to a driver that draws
   // nowhere, and the program would run unseen; only a user who names such a
   // driver in SDL_VIDEODRIVER gets it. Otherwise SDL may try, in its own
-  // order, only the drivers that show something.
+  // order, only the drivers that show something. A Wayland compositor is
+  // asked first whether it has an input seat: SDL's own start-up crashes
+  // without one, and a program that cannot be clicked cannot be ended.
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool user_choice = asked != nullptr && *asked != '\0';
-  if (!user_choice) {
+  const bool wayland_wanted = user_choice ? std::strstr(asked, "wayland") != nullptr
+                                          : MightReach("wayland");
+  const wayland::Probe compositor =
+      wayland_wanted ? wayland::ProbeCompositor() : wayland::Probe{};
+  const bool seatless = compositor.reachable && !compositor.seat;
+  const char* no_seat =
+      "the Wayland compositor offers no input seat (no pointer), so nothing could end the "
+      "program; run it where there is a mouse";
+  if (user_choice) {
+    if (seatless && std::strstr(asked, "x11") == nullptr) {
+      *error = no_seat;
+      return nullptr;
+    }
+  } else {
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
       const char* name = SDL_GetVideoDriver(i);
       if (IsHeadlessDriver(name) || !MightReach(name)) continue;
+      if (std::strcmp(name, "wayland") == 0 && !(compositor.reachable && compositor.seat))
+        continue;
       if (!drivers.empty()) drivers += ',';
       drivers += name;
     }
     if (drivers.empty()) {
-      *error = "no display: no display is named (DISPLAY and WAYLAND_DISPLAY are unset)";
+      *error = seatless ? no_seat : NoDisplayText();
       return nullptr;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
+  std::unique_ptr<SdlBackend> b(new SdlBackend);
+  // The guardian that puts the X display's mode back if this process dies
+  // at 640x480. Forked now, while the process is still one thread with no
+  // connection to anything.
+  const char* display_name = std::getenv("DISPLAY");
+  if (display_name != nullptr && *display_name != '\0' &&
+      (!user_choice || std::strstr(asked, "x11") != nullptr))
+    b->guardian_.Start();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    const char* display = std::getenv("DISPLAY");
-    *error = std::string("no display: ") + SDL_GetError();
-    if (display == nullptr || *display == '\0')
-      *error += " (DISPLAY is not set)";
-    else
-      *error += std::string(" (DISPLAY is ") + display + ")";
+    *error = NoDisplayText();
     return nullptr;
   }
-  CatchHangup();
-  std::unique_ptr<SdlBackend> b(new SdlBackend);
+  CatchEnding(SIGHUP);
+  CatchEnding(SIGQUIT);
   const char* driver = SDL_GetCurrentVideoDriver();
   if (IsHeadlessDriver(driver) && !user_choice) {
-    *error = std::string("no display: SDL found none to open (it offers only its \"") +
-             (driver ? driver : "?") + "\" driver); is DISPLAY set?";
+    *error = NoDisplayText();
     return nullptr;
   }
+  b->x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
+  b->wayland_ = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+  // On X11 the window surface is copied to the screen by the server's own
+  // image transfer; SDL 2.26 would otherwise route it through an OpenGL
+  // texture, which on a display without a GPU is several times slower and
+  // re-creates the window (and so loses its place) the first time it is
+  // asked for. Wayland has no such transfer: there SDL's framebuffer goes
+  // through its renderer, as SDL chooses by default.
+  if (b->x11_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   b->back_color_ = settings.back_color;
   b->width_ = settings.width;
@@ -181,6 +241,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::st
     *error = std::string("cannot create the window: ") + SDL_GetError();
     return nullptr;
   }
+  if (b->x11_) x11::ExitOnLostServer();
   if (settings.pointer_ico != nullptr) {
     b->cursor_ = MakeCursor(settings.pointer_ico, settings.pointer_ico_size, error);
     if (b->cursor_ == nullptr) return nullptr;
@@ -193,6 +254,19 @@ SdlBackend::~SdlBackend() {
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
+  guardian_.Restored();
+}
+
+void SdlBackend::CoverDesktop() {
+  // Placed and sized over the display first: without a window manager the
+  // full-screen request alone leaves the window as it is.
+  SDL_Rect bounds;
+  if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) &&
+      SDL_GetDisplayBounds(DisplayIndex(), &bounds) == 0) {
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+  }
+  SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 int SdlBackend::DisplayIndex() const {
@@ -210,11 +284,29 @@ void SdlBackend::PaintBackColour() {
 
 void SdlBackend::ShowWindow() {
   SDL_ShowWindow(window_);
+  // A window that cannot be drawn on would leave an invisible full-screen
+  // program: say so and stop instead.
+  if (SDL_GetWindowSurface(window_) == nullptr)
+    throw std::runtime_error(std::string("cannot draw on the window: ") + SDL_GetError());
   PaintBackColour();
 }
 
 void SdlBackend::Present(const Surface& frame) {
-  if (PresentFrame(window_, frame)) presented_ = true;
+  if (!PresentFrame(window_, frame))
+    throw std::runtime_error(std::string("cannot draw on the window: ") + SDL_GetError());
+  presented_ = true;
+}
+
+void SdlBackend::CheckConnection() {
+  if (!wayland_) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_WAYLAND &&
+      wayland::ConnectionLost(info.info.wl.display)) {
+    std::fprintf(stderr, "tarnwick: lost the connection to the Wayland compositor\n");
+    std::fflush(nullptr);
+    _exit(1);
+  }
 }
 
 void SdlBackend::UnloadWindow() {
@@ -229,19 +321,26 @@ void SdlBackend::EndProcess(int status) {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
+  guardian_.Restored();
   std::fflush(nullptr);
   std::exit(status);
 }
 
+PresentGeometry SdlBackend::Placement() const {
+  int w = width_, h = height_;
+  SDL_GetWindowSize(window_, &w, &h);
+  return FitFrame(w, h, width_, height_);
+}
+
 bool SdlBackend::GetCursorPos(Point* p) {
   // Fetch what the server has said about the pointer, so the position is
-  // that of now, in the window's client pixels; the events stay queued for
-  // PumpMessages.
+  // that of now; the events stay queued for PumpMessages. In a window
+  // larger than the frame the position is read back through the frame's
+  // scale and place, so the cursor stays under the pointer.
   SDL_PumpEvents();
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
-  p->x = x;
-  p->y = y;
+  *p = WindowToFrame(Placement(), Point{x, y});
   return true;
 }
 
@@ -255,15 +354,17 @@ double SdlBackend::SecondsSinceMidnight() {
 }
 
 void SdlBackend::PumpMessages() {
-  if (g_hangup != 0 && events_ != nullptr) {
-    g_hangup = 0;
+  if (g_end_signal != 0 && events_ != nullptr) {
+    g_end_signal = 0;
     events_->Unload(0);
   }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-        // Also what SIGINT and SIGTERM become.
+        // Also what SIGINT and SIGTERM become, and what SDL makes of a
+        // Wayland compositor that went away.
+        CheckConnection();
         if (events_ != nullptr) events_->Unload(0);
         break;
       case SDL_WINDOWEVENT:
@@ -280,9 +381,12 @@ void SdlBackend::PumpMessages() {
         const int16_t shift = static_cast<int16_t>(((mods & KMOD_SHIFT) ? 1 : 0) |
                                                    ((mods & KMOD_CTRL) ? 2 : 0) |
                                                    ((mods & KMOD_ALT) ? 4 : 0));
+        // Anywhere in the window counts, on the picture or on the black
+        // around it.
+        const Point at = WindowToFrame(Placement(), Point{e.button.x, e.button.y});
         if (events_ != nullptr)
-          events_->MouseDown(ButtonCode(e.button.button), shift, static_cast<float>(e.button.x),
-                             static_cast<float>(e.button.y));
+          events_->MouseDown(ButtonCode(e.button.button), shift, static_cast<float>(at.x),
+                             static_cast<float>(at.y));
         break;
       }
       default:
@@ -327,6 +431,7 @@ int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     }
+    guardian_.Restored();
     return DISP_CHANGE_SUCCESSFUL;
   }
 
@@ -342,7 +447,12 @@ int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
       found = true;
     }
   }
-  if (!found) return kBadMode;
+  if (!found) {
+    // The display has no such mode: cover it at its own size instead, and
+    // the present shows the frame scaled up and centred on black.
+    CoverDesktop();
+    return kBadMode;
+  }
 
   // A window of the mode's size, centred on it, starts at the display's
   // top-left corner. Move it there while it is still an ordinary window:
@@ -352,7 +462,13 @@ int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
   if (SDL_GetDisplayBounds(display, &bounds) != 0) bounds = SDL_Rect{0, 0, 0, 0};
   if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN))
     SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-  if (SDL_SetWindowDisplayMode(window_, &chosen) != 0) return DISP_CHANGE_FAILED;
+  if (SDL_SetWindowDisplayMode(window_, &chosen) != 0) {
+    CoverDesktop();
+    return DISP_CHANGE_FAILED;
+  }
+  // Told first: should the process die during the switch, the guardian
+  // finds the screen at the program's mode or still at the desktop's.
+  guardian_.Switched(desktop.w, desktop.h, chosen.w, chosen.h);
   if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) return DISP_CHANGE_FAILED;
   return DISP_CHANGE_SUCCESSFUL;
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/present_geometry.h"
+#include "platform/x11/guardian.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -39,6 +41,12 @@ class SdlBackend : public Backend {
  private:
   SdlBackend() = default;
   int DisplayIndex() const;
+  // Where a frame goes in the window as large as it is now.
+  PresentGeometry Placement() const;
+  // Full screen at the desktop's own size, where the mode cannot change.
+  void CoverDesktop();
+  // Ends the process with one line if the compositor has gone.
+  void CheckConnection();
   // Fills the window with its back colour (before the first frame).
   void PaintBackColour();
 
@@ -50,6 +58,9 @@ class SdlBackend : public Backend {
   int height_ = 0;
   bool centred_ = false;
   bool presented_ = false;  // a frame has reached the window
+  bool x11_ = false;        // SDL runs on its X11 driver
+  bool wayland_ = false;    // SDL runs on its Wayland driver
+  x11::Guardian guardian_;  // puts the X display's mode back if the process dies
 };
 
 }  // namespace tw

@@ -140,6 +140,14 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // process instead.
       if (events_ != nullptr) events_->Unload(0);
       return 0;
+    case WM_QUERYENDSESSION:
+      // The session may end: nothing to save, so it may.
+      return TRUE;
+    case WM_ENDSESSION:
+      // The session ends: the process will be ended without its window
+      // being closed, so put the display back now, through Unload.
+      if (wparam && events_ != nullptr) events_->Unload(0);
+      return 0;
     case WM_ERASEBKGND:
       // The back colour shows only until the first frame.
       if (presented_) return 1;

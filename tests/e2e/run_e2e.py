@@ -55,22 +55,28 @@ class Session:
         self.env = None
         self.prog_err = None
 
-    def start_server(self):
+    def start_server(self, server="Xvnc", size=DESKTOP):
+        """Xvnc (which can switch to 640x480) or Xvfb (one mode only) at
+        `size`."""
         rfd, wfd = os.pipe()
-        log = open(os.path.join(self.workdir, "xvnc.log"), "w")
+        log = open(os.path.join(self.workdir, "xserver.log"), "w")
+        if server == "Xvnc":
+            cmd = ["Xvnc", "-displayfd", str(wfd), "-geometry", "%dx%d" % size,
+                   "-depth", "24", "-SecurityTypes", "None", "-localhost",
+                   "-nolisten", "tcp", "-rfbport", "-1"]
+        else:
+            cmd = ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "%dx%dx24" % size,
+                   "-nolisten", "tcp"]
         self.xvnc = subprocess.Popen(
-            ["Xvnc", "-displayfd", str(wfd), "-geometry", "%dx%d" % DESKTOP,
-             "-depth", "24", "-SecurityTypes", "None", "-localhost",
-             "-nolisten", "tcp", "-rfbport", "-1"],
-            pass_fds=(wfd,), stdin=subprocess.DEVNULL, stdout=log,
+            cmd, pass_fds=(wfd,), stdin=subprocess.DEVNULL, stdout=log,
             stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         os.close(wfd)
         got = b""
         deadline = time.monotonic() + 10
         os.set_blocking(rfd, False)
         while not got.endswith(b"\n"):
-            check(time.monotonic() < deadline, "Xvnc did not report its display")
-            check(self.xvnc.poll() is None, "Xvnc exited at start-up")
+            check(time.monotonic() < deadline, "%s did not report its display" % server)
+            check(self.xvnc.poll() is None, "%s exited at start-up" % server)
             try:
                 chunk = os.read(rfd, 32)
             except BlockingIOError:
@@ -92,21 +98,26 @@ class Session:
         check(r.returncode == 0, "%s failed: %s" % (" ".join(cmd), r.stderr.strip()))
         return r.stdout
 
-    def start_program(self):
+    def start_program(self, preexec=None, screen=(640, 480)):
+        if self.prog_err is not None:
+            self.prog_err.close()
         self.prog_err = open(os.path.join(self.workdir, "tarnwick.err"), "w+")
         self.prog = subprocess.Popen([self.binary], env=self.env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=self.prog_err,
-                                     preexec_fn=_die_with_parent)
-        # Up once the window is mapped at its full-screen place and frames flow.
+                                     preexec_fn=preexec or _die_with_parent)
+        # Up once the screen is at `screen`, the window mapped covering it,
+        # and frames flow.
         deadline = time.monotonic() + 15
         while True:
             check(self.prog.poll() is None,
                   "the program exited at start-up with %s: %s"
                   % (self.prog.returncode, self.stderr_text()))
             geo = self.window_geometry()
-            if geo is not None and geo[4] == "IsViewable" and self.screen_size() == (640, 480):
+            if geo is not None and geo[4] == "IsViewable" and self.screen_size() == screen \
+                    and geo[2:4] == screen:
                 break
-            check(time.monotonic() < deadline, "the window did not appear at 640x480")
+            check(time.monotonic() < deadline,
+                  "the window did not appear covering a %dx%d screen" % screen)
             time.sleep(0.05)
         time.sleep(0.3)
 
@@ -449,10 +460,392 @@ def case_close_request(s):
     expect_desktop_back(s, "close request", lambda: request_close(s))
 
 
+def wait_screen(s, size, seconds):
+    """Polls the screen size until it is `size`; the last size seen."""
+    deadline = time.monotonic() + seconds
+    while True:
+        now = s.screen_size()
+        if now == size or time.monotonic() >= deadline:
+            return now
+        time.sleep(0.02)
+
+
+def wait_stderr_line(s, prefix, seconds):
+    """Polls the program's stderr (which its guardian shares) for a line
+    that starts with `prefix`; all the lines seen."""
+    deadline = time.monotonic() + seconds
+    while True:
+        lines = s.stderr_text().splitlines()
+        if any(l.startswith(prefix) for l in lines) or time.monotonic() >= deadline:
+            return lines
+        time.sleep(0.02)
+
+
+def _no_core_dump():
+    import resource
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    _die_with_parent()
+
+
+def run_and_click(s):
+    """The next run after a crash: it switches to 640x480 and a left click
+    puts the desktop back again."""
+    s.start_program()
+    settle(s, 200, 200)
+    s.x("xdotool", "click", "1")
+    expect_clean_exit(s, "left click of the next run")
+
+
+def crash_case(sig):
+    """The program dies by `sig`, which it does not handle: its guardian has
+    the screen back at 1024x768 within a second and says so in one line."""
+    def run(s):
+        s.start_program(preexec=_no_core_dump)
+        s.prog.send_signal(sig)
+        status = s.wait_exit(5.0)
+        check(status == -sig, "exit status %s after signal %d" % (status, sig))
+        t0 = time.monotonic()
+        now = wait_screen(s, DESKTOP, 1.0)
+        check(now == DESKTOP, "screen at %dx%d one second after signal %d" % (now + (sig,)))
+        print("screen back %.0f ms after the program's end" % ((time.monotonic() - t0) * 1000))
+        want = "tarnwick: ended by signal %d; display restored to %dx%d" % ((sig,) + DESKTOP)
+        lines = wait_stderr_line(s, want, 1.0)
+        check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
+        run_and_click(s)
+    return run
+
+
+def case_sigquit(s):
+    unignore(signal.SIGQUIT)
+    expect_desktop_back(s, "SIGQUIT", lambda: s.prog.send_signal(signal.SIGQUIT))
+    check(s.stderr_text() == "", "stderr after SIGQUIT: %r" % s.stderr_text())
+    run_and_click(s)
+
+
+def case_mode_changed_meanwhile(s):
+    """Another program sets 800x600 while this one runs; this one is then
+    killed: its guardian leaves the screen at 800x600."""
+    s.start_program()
+    s.x("xrandr", "-s", "800x600")
+    check(wait_screen(s, (800, 600), 2.0) == (800, 600), "xrandr -s 800x600 did not take")
+    s.prog.send_signal(signal.SIGKILL)
+    check(s.wait_exit(5.0) == -signal.SIGKILL, "the program outlived SIGKILL")
+    lines = wait_stderr_line(s, "tarnwick: ended by signal 9", 1.0)
+    check(lines == ["tarnwick: ended by signal 9; display left at 800x600, "
+                    "which someone else set"], "stderr was %r" % lines)
+    time.sleep(0.3)
+    check(s.screen_size() == (800, 600),
+          "the guardian changed the screen to %dx%d" % s.screen_size())
+
+
+def fit(screen):
+    """The frame's whole scale and top-left corner on a screen of that size."""
+    k = max(1, min(screen[0] // 640, screen[1] // 480))
+    return k, (screen[0] - 640 * k) // 2, (screen[1] - 480 * k) // 2
+
+
+def check_cursor_at(shot, tip, k):
+    x, y = tip
+    check(shot.cursor_pixel(x, y), "no cursor pixel at the pointer %s: %s" % (tip, shot.rgb(x, y)))
+    # The cursor's 22 x 31 frame pixels below and right of its tip, scaled.
+    here = shot.cursor_count(x, y, 22 * k, 31 * k)
+    left = shot.cursor_count(x - 24 * k, y, 22 * k, 31 * k)
+    above = shot.cursor_count(x, y - 33 * k, 22 * k, 31 * k)
+    check(here >= 150 * k * k, "only %d cursor pixels below and right of %s" % (here, tip))
+    check(left < 40 * k * k and above < 40 * k * k,
+          "cursor pixels away from the tip %s: %d left, %d above" % (tip, left, above))
+
+
+def scaled_frame_case(size):
+    """Xvfb, which has no 640x480 mode, at `size`: the window covers the
+    screen, the frame is scaled by the largest whole factor and centred on
+    black, the cursor is under the pointer, and a left click on the black
+    border ends the program."""
+    def run(s):
+        s.start_server("Xvfb", size)
+        s.start_program(screen=size)
+        k, x0, y0 = fit(size)
+        print("screen %dx%d: frame x%d at (%d, %d)" % (size + (k, x0, y0)))
+        geo = s.window_geometry()
+        check(geo[:4] == (0, 0) + size, "window at %s, not covering the screen" % (geo[:4],))
+        for tip in ((x0 + 40 * k + k // 2, y0 + 60 * k), (x0 + 600 * k - 1, y0 + 60 * k),
+                    (x0 + 300 * k, y0 + 430 * k), (x0 + 120 * k + 1, y0 + 250 * k + 1)):
+            settle(s, *tip)
+            shot = s.screenshot()
+            check_cursor_at(shot, tip, k)
+        # Black around the picture, the picture inside it: rows through the
+        # middle of the frame, where the wave never reaches.
+        w, h = 640 * k, 480 * k
+        for y in range(y0 + 200 * k, y0 + 280 * k, 7):
+            if x0 > 0:
+                check(shot.rgb(x0 - 1, y) == (0, 0, 0) and shot.rgb(x0 + w, y) == (0, 0, 0),
+                      "not black beside the picture on row %d" % y)
+            lit = sum(shot.rgb(x, y) != (0, 0, 0) for x in range(x0, x0 + w, 5))
+            check(lit >= 0.9 * len(range(x0, x0 + w, 5)), "row %d of the picture is dark" % y)
+        if y0 > 0:
+            check(all(shot.rgb(x, y0 - 1) == (0, 0, 0) and shot.rgb(x, y0 + h) == (0, 0, 0)
+                      for x in range(0, size[0], 3)), "not black above or below the picture")
+        if k > 1:
+            # Each frame pixel is k x k screen pixels.
+            for y in range(y0 + 100 * k, y0 + 380 * k, 37 * k):
+                row = [shot.rgb(x, y) for x in range(x0, x0 + w)]
+                below = [shot.rgb(x, y + 1) for x in range(x0, x0 + w)]
+                check(row == below, "rows %d and %d of a frame row differ" % (y, y + 1))
+                check(all(row[i] == row[i + 1] for i in range(0, w, k)),
+                      "columns of one frame pixel differ on row %d" % y)
+        check(s.screen_size() == size, "the screen changed to %dx%d" % s.screen_size())
+        # A click on the black border, outside the picture, still ends it.
+        settle(s, max(x0 // 2, 1), max(y0 // 2, 1))
+        s.x("xdotool", "click", "1")
+        status = s.wait_exit(2.0)
+        check(status == 0, "exit status %s after a left click off the picture" % status)
+        check(s.screen_size() == size, "screen left at %dx%d" % s.screen_size())
+    return run
+
+
+def case_openbox(s):
+    """Under a window manager the program still switches to 640x480, covers
+    the screen, and a left click puts the desktop back."""
+    check(shutil.which("openbox") is not None, "openbox is not installed")
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=s.env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          preexec_fn=_die_with_parent)
+    try:
+        deadline = time.monotonic() + 10
+        while "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=s.env,
+                capture_output=True, text=True, timeout=10).stdout:
+            check(wm.poll() is None, "openbox exited at start-up")
+            check(time.monotonic() < deadline, "openbox did not start")
+            time.sleep(0.05)
+        case_layout(s)
+        settle(s, 200, 200)
+        s.x("xdotool", "click", "1")
+        expect_clean_exit(s, "left click under openbox")
+    finally:
+        if wm.poll() is None:
+            wm.terminate()
+        try:
+            wm.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            wm.kill()
+            wm.wait()
+
+
+class Weston:
+    """weston on a private socket in a private runtime directory: its X11
+    backend in a window over the whole Xvnc screen, optionally with
+    XWayland, or its headless backend."""
+
+    def __init__(self, s, backend, xwayland=False):
+        self.s = s
+        self.runtime = os.path.join(s.workdir, "xdg-runtime")
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        self.socket = "tarnwick-e2e-%d" % os.getpid()
+        self.env = dict(s.env if s.env is not None else os.environ)
+        self.env["XDG_RUNTIME_DIR"] = self.runtime
+        for var in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_SOCKET"):
+            self.env.pop(var, None)
+        self.log_path = os.path.join(s.workdir, "weston.log")
+        cmd = ["weston", "--backend=%s-backend.so" % backend, "--socket=" + self.socket,
+               "--use-pixman", "--width=%d" % DESKTOP[0], "--height=%d" % DESKTOP[1]]
+        if xwayland:
+            cmd.append("--xwayland")
+        if backend == "headless":
+            cmd = [c for c in cmd if c != "--use-pixman"]
+        self.proc = subprocess.Popen(cmd, env=self.env, stdin=subprocess.DEVNULL,
+                                     stdout=open(self.log_path, "w"), stderr=subprocess.STDOUT,
+                                     preexec_fn=_die_with_parent)
+        self.x_display = None
+        deadline = time.monotonic() + 20
+        while not os.path.exists(os.path.join(self.runtime, self.socket)) or \
+                (xwayland and self.x_display is None):
+            check(self.proc.poll() is None, "weston exited at start-up: %s" % self.log())
+            check(time.monotonic() < deadline, "weston did not start: %s" % self.log())
+            if xwayland:
+                m = re.search(r"xserver listening on display (:\d+)", self.log())
+                self.x_display = m.group(1) if m else None
+            time.sleep(0.05)
+
+    def log(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()[-2000:]
+
+    def program_env(self, native):
+        """A Wayland session without DISPLAY (native), or the X display of
+        weston's XWayland."""
+        e = dict(self.env)
+        if native:
+            e.pop("DISPLAY", None)
+            e["WAYLAND_DISPLAY"] = self.socket
+        else:
+            e["DISPLAY"] = self.x_display
+        return e
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def start_in(s, env):
+    """Starts the program with `env`; its stderr goes to the session's file."""
+    if s.prog_err is not None:
+        s.prog_err.close()
+    s.prog_err = open(os.path.join(s.workdir, "tarnwick.err"), "w+")
+    s.prog = subprocess.Popen([s.binary], env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=s.prog_err,
+                              preexec_fn=_die_with_parent)
+
+
+def wait_frame_on_screen(s, k, x0, y0):
+    """Polls the Xvnc screen until the frame shows at its place: lit rows
+    through its middle, black beside it."""
+    deadline = time.monotonic() + 15
+    while True:
+        check(s.prog.poll() is None, "the program exited with %s: %s"
+              % (s.prog.returncode, s.stderr_text()))
+        shot = s.screenshot()
+        y = y0 + 240 * k
+        lit = sum(shot.rgb(x, y) != (0, 0, 0) for x in range(x0, x0 + 640 * k, 8))
+        if lit >= 70 * k and shot.rgb(x0 - 1, y) == (0, 0, 0) and \
+                shot.rgb(x0 + 640 * k, y) == (0, 0, 0):
+            return shot
+        check(time.monotonic() < deadline, "the frame did not appear at (%d, %d)" % (x0, y0))
+        time.sleep(0.1)
+
+
+def weston_case(native):
+    """weston's X11 backend in an Xvnc: the program on native Wayland, or
+    on weston's XWayland. The frame shows full screen, centred on black,
+    the cursor follows the pointer, and a left click exits 0."""
+    def run(s):
+        check(shutil.which("weston") is not None, "weston is not installed")
+        w = Weston(s, "x11", xwayland=not native)
+        try:
+            settle(s, 5, 5)
+            start_in(s, w.program_env(native))
+            k, x0, y0 = fit(DESKTOP)
+            wait_frame_on_screen(s, k, x0, y0)
+            if not native:
+                # The window XWayland gives the program covers the output.
+                xenv = dict(s.env, DISPLAY=w.x_display)
+                out = subprocess.run(["xwininfo", "-name", "Tarnwick"], env=xenv,
+                                     capture_output=True, text=True, timeout=10).stdout
+                size = re.search(r"Width:\s+(\d+)\s+Height:\s+(\d+)", out, re.S)
+                check(size is not None and (int(size.group(1)), int(size.group(2))) == DESKTOP,
+                      "the XWayland window is not %dx%d: %s" % (DESKTOP + (out,)))
+            # Under weston 10 XWayland's own pointer position is shifted from
+            # weston's by an amount that changes from run to run (xdotool on
+            # the XWayland display reads the same shift), so the cursor is
+            # checked on native Wayland only.
+            for tip in ((x0 + 150, y0 + 90), (x0 + 420, y0 + 300)) if native else ():
+                s.x("xdotool", "mousemove", str(tip[0] - 3), str(tip[1] - 3))
+                settle(s, *tip)
+                check_cursor_at(s.screenshot(), tip, k)
+            check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
+            s.x("xdotool", "click", "1")
+            status = s.wait_exit(3.0)
+            check(status == 0, "exit status %s after the left click: %s"
+                  % (status, s.stderr_text()))
+            check(s.screen_size() == DESKTOP, "the screen is %dx%d" % s.screen_size())
+            check(w.proc.poll() is None, "weston ended with the program")
+        finally:
+            w.close()
+    return run
+
+
+def case_weston_headless(s):
+    """weston's headless backend has no input seat: one line, exit 1."""
+    check(shutil.which("weston") is not None, "weston is not installed")
+    w = Weston(s, "headless")
+    try:
+        r = subprocess.run([s.binary], env=w.program_env(native=True), capture_output=True,
+                           text=True, timeout=10, stdin=subprocess.DEVNULL)
+        lines = r.stderr.strip().splitlines()
+        check(r.returncode == 1, "exit status %s, not 1" % r.returncode)
+        check(len(lines) == 1 and lines[0].startswith(
+            "tarnwick: the Wayland compositor offers no input seat"),
+              "stderr was %r" % r.stderr)
+    finally:
+        w.close()
+
+
+def case_lost_x_server(s):
+    """The X server goes away under the running program: one line, exit 1."""
+    s.start_program()
+    s.xvnc.terminate()
+    s.xvnc.wait(timeout=5)
+    status = s.wait_exit(5.0)
+    check(status == 1, "exit status %s after the X server went away" % status)
+    time.sleep(0.2)  # the guardian, if it had anything to say, has said it
+    lines = s.stderr_text().splitlines()
+    check(lines == ["tarnwick: lost the connection to the X display %s" % s.display],
+          "stderr was %r" % lines)
+
+
+def case_lost_compositor(s):
+    """The Wayland compositor goes away under the running program: one
+    line, exit 1."""
+    check(shutil.which("weston") is not None, "weston is not installed")
+    w = Weston(s, "x11")
+    try:
+        start_in(s, w.program_env(native=True))
+        wait_frame_on_screen(s, *fit(DESKTOP))
+        w.close()
+        status = s.wait_exit(5.0)
+        check(status == 1, "exit status %s after the compositor went away" % status)
+        lines = s.stderr_text().splitlines()
+        check(lines == ["tarnwick: lost the connection to the Wayland compositor"],
+              "stderr was %r" % lines)
+    finally:
+        w.close()
+
+
+def processes_on(display):
+    """Processes whose environment names this X display."""
+    found = []
+    want = ("DISPLAY=%s" % display).encode()
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                env = f.read().split(b"\0")
+            with open("/proc/%s/comm" % pid) as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        if want in env:
+            found.append("%s %s" % (pid, name))
+    return found
+
+
+def case_no_bus_left(s):
+    """A session without a D-Bus session bus: nothing the program started
+    (an auto-launched dbus-daemon, say) outlives it."""
+    s.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    if shutil.which("dbus-launch") is None:
+        print("note: dbus-launch (dbus-x11) is not installed, so nothing could be auto-launched")
+    s.start_program()
+    settle(s, 200, 200)
+    s.x("xdotool", "click", "1")
+    expect_clean_exit(s, "left click")
+    deadline = time.monotonic() + 2
+    while processes_on(s.display) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    left = processes_on(s.display)
+    check(not left, "left running after the program: %s" % ", ".join(left))
+
+
 def case_no_display(s):
     # No server at all, and a display name that no server answers.
     env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
     unused = dict(env, DISPLAY=":%d" % free_display_number())
     for name, e in (("DISPLAY unset", env), ("DISPLAY " + unused["DISPLAY"], unused)):
         try:
@@ -462,8 +855,11 @@ def case_no_display(s):
             raise Failure("%s: the program kept running without a display" % name)
         lines = r.stderr.strip().splitlines()
         check(r.returncode != 0, "%s: exit status 0" % name)
-        check(len(lines) == 1 and lines[0].startswith("tarnwick: no display"),
+        check(len(lines) == 1 and lines[0].startswith("tarnwick: no graphical display found ("),
               "%s: stderr was %r" % (name, r.stderr))
+        check("DISPLAY and WAYLAND_DISPLAY are not set" in lines[0] if "unset" in name
+              else "the X display %s does not answer" % unused["DISPLAY"] in lines[0],
+              "%s: the line does not say why: %r" % (name, lines[0]))
 
 
 def free_display_number():
@@ -483,9 +879,28 @@ CASES = {
     "sighup": case_sighup,
     "close_request": case_close_request,
     "no_display": case_no_display,
+    "sigkill": crash_case(signal.SIGKILL),
+    "sigsegv": crash_case(signal.SIGSEGV),
+    "sigabrt": crash_case(signal.SIGABRT),
+    "sigquit": case_sigquit,
+    "mode_changed_meanwhile": case_mode_changed_meanwhile,
+    "xvfb_1024x768": scaled_frame_case((1024, 768)),
+    "xvfb_1920x1080": scaled_frame_case((1920, 1080)),
+    "openbox": case_openbox,
+    "weston_wayland": weston_case(native=True),
+    "weston_xwayland": weston_case(native=False),
+    "weston_headless": case_weston_headless,
+    "lost_x_server": case_lost_x_server,
+    "lost_compositor": case_lost_compositor,
+    "no_bus_left": case_no_bus_left,
 }
+# Cases that start a server of their own, and the program they need.
+OWN_SERVER = {"xvfb_1024x768": "Xvfb", "xvfb_1920x1080": "Xvfb",
+              "weston_headless": "weston"}
 NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
-                "close_request"}
+                "close_request", "sigkill", "sigsegv", "sigabrt", "sigquit",
+                "mode_changed_meanwhile", "openbox", "weston_wayland", "weston_xwayland",
+                "lost_x_server", "lost_compositor", "no_bus_left"}
 
 
 def main():
@@ -499,6 +914,9 @@ def main():
     if args.case in NEEDS_SERVER and shutil.which("Xvnc") is None:
         print("SKIPPED: Xvnc is not installed (Debian package "
               "tigervnc-standalone-server)")
+        return SKIP
+    if args.case in OWN_SERVER and shutil.which(OWN_SERVER[args.case]) is None:
+        print("SKIPPED: %s is not installed" % OWN_SERVER[args.case])
         return SKIP
     # Ending by SIGTERM (as CTest may) still runs the clean-up below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))

@@ -1,0 +1,42 @@
+// The guardian: a small process that puts the X display's mode back when the
+// program dies without doing so itself (SIGKILL, a crash, an abort).
+//
+// It is forked before SDL starts, so it shares no connection, thread or lock
+// with SDL, and it is linked to the program by a pipe (a Unix socket pair, so
+// that writing to a guardian that has gone never raises SIGPIPE). The program
+// tells it the desktop's mode and the mode it switched to, and later that
+// the desktop's mode is back. When the pipe closes without that word, the
+// program has died: the guardian puts the desktop's mode back through RandR,
+// but only if the screen is still at the program's mode (a mode that someone
+// else set meanwhile is left alone), prints one line on stderr and exits. It
+// also exits when the X server goes away.
+#pragma once
+
+namespace tw::x11 {
+
+class Guardian {
+ public:
+  Guardian() = default;
+  Guardian(const Guardian&) = delete;
+  Guardian& operator=(const Guardian&) = delete;
+  // Closing the pipe: a guardian told Restored() exits quietly, one that was
+  // told Switched() alone restores.
+  ~Guardian();
+
+  // Forks the guardian for the display named by DISPLAY. False when no
+  // process could be made; the program then runs unguarded.
+  bool Start();
+  bool Running() const { return fd_ >= 0; }
+
+  // The program has switched the screen from desktop_w x desktop_h to
+  // set_w x set_h.
+  void Switched(int desktop_w, int desktop_h, int set_w, int set_h);
+  // The desktop's mode is back; the guardian has nothing more to do.
+  void Restored();
+
+ private:
+  void Send(const char* text, int length);
+  int fd_ = -1;
+};
+
+}  // namespace tw::x11
