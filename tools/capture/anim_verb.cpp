@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -173,11 +174,124 @@ void Refine(const Rgb& p, int size, ColorMapObject* map) {
   }
 }
 
-struct GifCloser {
-  GifFileType* gif;
-  ~GifCloser() {
-    if (gif != nullptr) EGifCloseFile(gif, nullptr);
+// The GIF, written picture by picture as the loop makes them: one palette
+// for the whole loop, made from the first picture (the photograph stays, and
+// the cursor's greys and the counter's white are in it); each picture after
+// the first holds only the rectangle that changed, its unchanged pixels
+// transparent over the picture before it.
+class GifOut {
+ public:
+  ~GifOut() {
+    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+    if (map_ != nullptr) GifFreeMapObject(map_);
   }
+
+  bool Open(const std::string& path, const Rgb& first, int delay, std::string* error) {
+    path_ = path;
+    delay_ = delay;
+    w_ = first.w;
+    h_ = first.h;
+    const size_t n = static_cast<size_t>(w_) * h_;
+    map_ = GifMakeMapObject(kTransparent + 1, nullptr);
+    if (map_ == nullptr) return Failed("out of memory", error);
+    int size = kTransparent;
+    std::vector<GifByteType> scratch(n);
+    if (GifQuantizeBuffer(w_, h_, &size, const_cast<uint8_t*>(first.r.data()),
+                          const_cast<uint8_t*>(first.g.data()),
+                          const_cast<uint8_t*>(first.b.data()), scratch.data(),
+                          map_->Colors) != GIF_OK)
+      return Failed("cannot make the palette", error);
+    for (int i = size; i <= kTransparent; ++i) map_->Colors[i] = GifColorType{0, 0, 0};
+    Refine(first, size, map_);
+    mapper_ = std::make_unique<Mapper>(*map_);
+    shown_.assign(n, 0);
+    now_.assign(n, 0);
+    rect_.assign(n, 0);
+
+    // Opened here rather than by giflib, which makes the file readable by
+    // its owner alone.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return Failed(std::strerror(errno), error);
+    int code = 0;
+    gif_ = EGifOpenFileHandle(fd, &code);
+    if (gif_ == nullptr) {
+      close(fd);
+      return Failed(GifErrorString(code), error);
+    }
+    EGifSetGifVersion(gif_, true);
+    // Loop for ever (the application extension that browsers read).
+    static const GifByteType kLoop[3] = {1, 0, 0};
+    if (EGifPutScreenDesc(gif_, w_, h_, 8, 0, map_) != GIF_OK ||
+        EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+        EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") != GIF_OK ||
+        EGifPutExtensionBlock(gif_, 3, kLoop) != GIF_OK ||
+        EGifPutExtensionTrailer(gif_) != GIF_OK)
+      return Failed(GifErrorString(gif_->Error), error);
+    return true;
+  }
+
+  bool Add(const Rgb& p, std::string* error) {
+    const size_t n = now_.size();
+    for (size_t i = 0; i < n; ++i) now_[i] = mapper_->Index(p.r[i], p.g[i], p.b[i]);
+    const bool first = count_ == 0;
+    int x0 = 0, y0 = 0, x1 = w_ - 1, y1 = h_ - 1;
+    if (!first) {
+      x0 = w_, y0 = h_, x1 = -1, y1 = -1;
+      for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) {
+          const size_t i = static_cast<size_t>(y) * w_ + x;
+          if (now_[i] != shown_[i]) {
+            x0 = std::min(x0, x), x1 = std::max(x1, x);
+            y0 = std::min(y0, y), y1 = std::max(y1, y);
+          }
+        }
+      if (x1 < 0) x0 = y0 = x1 = y1 = 0;  // nothing changed: one clear pixel
+    }
+    const int rw = x1 - x0 + 1, rh = y1 - y0 + 1;
+    for (int y = 0; y < rh; ++y)
+      for (int x = 0; x < rw; ++x) {
+        const size_t i = static_cast<size_t>(y0 + y) * w_ + x0 + x;
+        rect_[static_cast<size_t>(y) * rw + x] =
+            !first && now_[i] == shown_[i] ? kTransparent : now_[i];
+      }
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = delay_;
+    gcb.TransparentColor = first ? NO_TRANSPARENT_COLOR : kTransparent;
+    GifByteType ext[4];
+    const size_t len = EGifGCBToExtension(&gcb, ext);
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) != GIF_OK ||
+        EGifPutImageDesc(gif_, x0, y0, rw, rh, false, nullptr) != GIF_OK)
+      return Failed(GifErrorString(gif_->Error), error);
+    for (int y = 0; y < rh; ++y)
+      if (EGifPutLine(gif_, rect_.data() + static_cast<size_t>(y) * rw, rw) != GIF_OK)
+        return Failed(GifErrorString(gif_->Error), error);
+    shown_.swap(now_);
+    ++count_;
+    return true;
+  }
+
+  bool Close(std::string* error) {
+    GifFileType* g = gif_;
+    gif_ = nullptr;
+    int code = 0;
+    if (EGifCloseFile(g, &code) != GIF_OK) return Failed(GifErrorString(code), error);
+    return true;
+  }
+
+ private:
+  bool Failed(const std::string& why, std::string* error) {
+    *error = "cannot write " + path_ + ": " + why;
+    return false;
+  }
+
+  std::string path_;
+  int delay_ = 0, w_ = 0, h_ = 0, count_ = 0;
+  ColorMapObject* map_ = nullptr;
+  std::unique_ptr<Mapper> mapper_;
+  GifFileType* gif_ = nullptr;
+  std::vector<uint8_t> shown_, now_, rect_;
 };
 
 }  // namespace
@@ -232,112 +346,25 @@ int RunAnimVerb(int argc, char** argv) {
   const int warm = static_cast<int>(state.Trail.size());
   state.Phase = -warm;
 
-  std::vector<Rgb> kept;
+  GifOut gif;
+  std::string error;
+  int kept = 0;
   for (int f = -warm; f < period; ++f) {
     state.MousePos = PathPoint(f, period);
     if (f >= 0 && f % every == 0) {
       tw::ComposeFrame(parts, state);
-      kept.push_back(Shrink(Q, scale));
+      const Rgb picture = Shrink(Q, scale);
+      if (kept == 0 && !gif.Open(out, picture, delay, &error)) return Fail(error);
+      if (!gif.Add(picture, &error)) return Fail(error);
       if (list)
-        std::printf("frame %zu phase %d mouse %d,%d trail %d,%d\n", kept.size() - 1,
-                    state.Phase, state.MousePos.x, state.MousePos.y, state.Trail[1].x,
-                    state.Trail[1].y);
+        std::printf("frame %d phase %d mouse %d,%d trail %d,%d\n", kept, state.Phase,
+                    state.MousePos.x, state.MousePos.y, state.Trail[1].x, state.Trail[1].y);
+      ++kept;
     }
     for (size_t i = state.Trail.size() - 1; i >= 1; --i) state.Trail[i] = state.Trail[i - 1];
     state.Trail[0] = state.MousePos;
     state.Phase = static_cast<int32_t>(static_cast<uint32_t>(state.Phase) + 1u);
   }
-
-  // One palette for the whole loop, from the first picture: the photograph
-  // stays, and the cursor's greys and the counter's white are in it.
-  const Rgb& first = kept.front();
-  const int w = first.w, h = first.h;
-  const size_t n = static_cast<size_t>(w) * h;
-  ColorMapObject* map = GifMakeMapObject(kTransparent + 1, nullptr);
-  if (map == nullptr) return Fail("out of memory");
-  struct MapFree {
-    ColorMapObject* m;
-    ~MapFree() { GifFreeMapObject(m); }
-  } map_free{map};
-  {
-    int size = kTransparent;
-    std::vector<GifByteType> scratch(n);
-    if (GifQuantizeBuffer(w, h, &size, const_cast<uint8_t*>(first.r.data()),
-                          const_cast<uint8_t*>(first.g.data()),
-                          const_cast<uint8_t*>(first.b.data()), scratch.data(),
-                          map->Colors) != GIF_OK)
-      return Fail("cannot make the palette");
-    for (int i = size; i <= kTransparent; ++i) map->Colors[i] = GifColorType{0, 0, 0};
-    Refine(first, size, map);
-  }
-  Mapper mapper(*map);
-
-  int error = 0;
-  // Opened here rather than by giflib, which makes the file readable by its
-  // owner alone.
-  const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return Fail("cannot write " + out + ": " + std::strerror(errno));
-  GifCloser gif{EGifOpenFileHandle(fd, &error)};
-  if (gif.gif == nullptr) {
-    close(fd);
-    return Fail("cannot write " + out + ": " + GifErrorString(error));
-  }
-  const auto failed = [&] {
-    return Fail("cannot write " + out + ": " + GifErrorString(gif.gif->Error));
-  };
-  EGifSetGifVersion(gif.gif, true);
-  if (EGifPutScreenDesc(gif.gif, w, h, 8, 0, map) != GIF_OK) return failed();
-  // Loop for ever (the application extension that browsers read).
-  static const GifByteType kLoop[3] = {1, 0, 0};
-  if (EGifPutExtensionLeader(gif.gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-      EGifPutExtensionBlock(gif.gif, 11, "NETSCAPE2.0") != GIF_OK ||
-      EGifPutExtensionBlock(gif.gif, 3, kLoop) != GIF_OK ||
-      EGifPutExtensionTrailer(gif.gif) != GIF_OK)
-    return failed();
-
-  // Each picture after the first holds only the rectangle that changed, its
-  // unchanged pixels transparent over the picture before it.
-  std::vector<uint8_t> shown(n), now(n), rect(n);
-  for (size_t k = 0; k < kept.size(); ++k) {
-    const Rgb& p = kept[k];
-    for (size_t i = 0; i < n; ++i) now[i] = mapper.Index(p.r[i], p.g[i], p.b[i]);
-    int x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
-    if (k > 0) {
-      x0 = w, y0 = h, x1 = -1, y1 = -1;
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-          if (now[static_cast<size_t>(y) * w + x] != shown[static_cast<size_t>(y) * w + x]) {
-            x0 = std::min(x0, x), x1 = std::max(x1, x);
-            y0 = std::min(y0, y), y1 = std::max(y1, y);
-          }
-      if (x1 < 0) x0 = y0 = x1 = y1 = 0;  // nothing changed: one clear pixel
-    }
-    const int rw = x1 - x0 + 1, rh = y1 - y0 + 1;
-    for (int y = 0; y < rh; ++y)
-      for (int x = 0; x < rw; ++x) {
-        const size_t i = static_cast<size_t>(y0 + y) * w + x0 + x;
-        rect[static_cast<size_t>(y) * rw + x] =
-            k > 0 && now[i] == shown[i] ? kTransparent : now[i];
-      }
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = delay;
-    gcb.TransparentColor = k > 0 ? kTransparent : NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    const size_t len = EGifGCBToExtension(&gcb, ext);
-    if (EGifPutExtension(gif.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) !=
-            GIF_OK ||
-        EGifPutImageDesc(gif.gif, x0, y0, rw, rh, false, nullptr) != GIF_OK)
-      return failed();
-    for (int y = 0; y < rh; ++y)
-      if (EGifPutLine(gif.gif, rect.data() + static_cast<size_t>(y) * rw, rw) != GIF_OK)
-        return failed();
-    shown.swap(now);
-  }
-  GifFileType* g = gif.gif;
-  gif.gif = nullptr;
-  if (EGifCloseFile(g, &error) != GIF_OK)
-    return Fail("cannot write " + out + ": " + GifErrorString(error));
+  if (!gif.Close(&error)) return Fail(error);
   return 0;
 }
