@@ -1,10 +1,10 @@
 // tarnwick-capture anim [--frames N] [--every K] [--delay CS] [--scale S]
 //                       [--noblur] [--list] OUT.gif
 // Runs the frame loop's state as the loop advances it, without a display:
-// each loop frame reads the pointer from a path, composes the frame, shifts
-// the position history and steps the wave's phase. Every K-th loop frame is
-// kept as one picture of a looping GIF, CS hundredths of a second each,
-// shrunk S times. The path is a closed figure the pointer goes round once
+// each loop frame reads the pointer from a path, shifts the position history
+// and steps the wave's phase, and every K-th one is composed as the loop
+// composes it and kept as one picture of a looping GIF, CS hundredths of a
+// second each, shrunk S times. The path is a closed figure the pointer goes round once
 // in N * K loop frames; with N * K a multiple of 360 the wave's phase comes
 // round too, so the last picture runs on into the first without a jump.
 // The counter reads the rate of that loop: K * 100 / CS frames per second.
