@@ -15,6 +15,10 @@ if(WIN32)
 endif()
 install(TARGETS tarnwick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# Who answers for the package: its Maintainer field and the changelog's
+# signature (cmake/package.cmake).
+set(TARNWICK_CONTACT "The Tarnwick developers <tarnwick@users.noreply.invalid>")
+
 # The manual page and the changelog carry the project's version; both are
 # installed compressed, as Debian keeps them (gzip -n: no name or time
 # stamp, so the same sources give the same bytes).

@@ -11,7 +11,7 @@ set(CPACK_PACKAGE_VENDOR "The Tarnwick developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "full-screen demo with a waving photograph and a motion-blurred cursor")
-set(CPACK_PACKAGE_CONTACT "The Tarnwick developers <tarnwick@users.noreply.invalid>")
+set(CPACK_PACKAGE_CONTACT "${TARNWICK_CONTACT}")  # cmake/install.cmake
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
 
