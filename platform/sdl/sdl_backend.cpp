@@ -180,9 +180,21 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::st
       "the Wayland compositor offers no input seat (no pointer), so nothing could end the "
       "program; run it where there is a mouse";
   if (user_choice) {
-    if (seatless && std::strstr(asked, "x11") == nullptr) {
-      *error = no_seat;
-      return nullptr;
+    if (seatless) {
+      // The user's list without its Wayland entry, if anything is left.
+      std::string rest, list = asked;
+      for (size_t at = 0; at <= list.size();) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        const std::string name = list.substr(at, comma - at);
+        if (!name.empty() && name != "wayland") rest += (rest.empty() ? "" : ",") + name;
+        at = comma + 1;
+      }
+      if (rest.empty()) {
+        *error = no_seat;
+        return nullptr;
+      }
+      setenv("SDL_VIDEODRIVER", rest.c_str(), 1);
+      asked = std::getenv("SDL_VIDEODRIVER");
     }
   } else {
     std::string drivers;

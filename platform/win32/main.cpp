@@ -3,11 +3,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/win32/display_guard.h"
 #include "platform/win32/win32_backend.h"
 #include "window/form1.h"
 #include "window/program.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // The program reads no command line; only its own display guard, a
+  // second copy that it starts, is told what to guard there.
+  int status = 0;
+  if (tw::RunDisplayGuard(argc, argv, &status)) return status;
   std::string error;
   std::unique_ptr<tw::Backend> backend = tw::Win32Backend::Open(tw::Form1::Settings(), &error);
   return tw::RunProgram(std::move(backend), error);

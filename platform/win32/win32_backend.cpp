@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/icon.h"
+#include "platform/win32/display_guard.h"
 
 namespace tw {
 namespace {
@@ -257,6 +258,16 @@ int Win32Backend::EnumDisplaySettingsA(const char* device, uint32_t mode_number,
 
 int32_t Win32Backend::ChangeDisplaySettingsA(DevMode* mode, uint32_t flags) {
   DEVMODEA dm = ToDevModeA(*mode);
+  // Leaving the desktop's size: first the guard that puts it back should
+  // the process be ended from outside.
+  DEVMODEA now{};
+  now.dmSize = sizeof now;
+  if ((mode->dmFields & DM_PELSWIDTH) && (mode->dmFields & DM_PELSHEIGHT) &&
+      ::EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &now) &&
+      (now.dmPelsWidth != mode->dmPelsWidth || now.dmPelsHeight != mode->dmPelsHeight) &&
+      !mode_changed_)
+    StartDisplayGuard(static_cast<int>(now.dmPelsWidth), static_cast<int>(now.dmPelsHeight),
+                      static_cast<int>(mode->dmPelsWidth), static_cast<int>(mode->dmPelsHeight));
   const LONG status = ::ChangeDisplaySettingsA(&dm, flags);
   if (status == DISP_CHANGE_SUCCESSFUL) {
     mode_changed_ = true;

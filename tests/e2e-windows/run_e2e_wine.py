@@ -10,7 +10,9 @@ while the program runs, the window "Tarnwick" covering it, the cursor at the
 pointer and the wave's black bands, a right click turning the trail off and
 on, a left click ending the program with the screen back at 1024x768, and a
 close request from outside (--closer, a Windows program that posts WM_CLOSE)
-ending it the same way.
+ending it the same way, `wineboot --end-session` (as logging off) ending it
+the same way, and SIGTERM, SIGHUP and SIGKILL of its Unix process, which
+Wine does not pass on, leaving the screen to the program's display guard.
 The Wine prefix is made before the program is timed, and the prefix's Wine
 server is ended after each case, so the next case starts one on its own
 display. Exits 0 on success, 1 on failure, 77 (skipped) without Xvnc.
@@ -19,9 +21,11 @@ display. Exits 0 on success, 1 on failure, 77 (skipped) without Xvnc.
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
@@ -46,6 +50,41 @@ def case_close(s, wine_run, closer):
     e2e.expect_clean_exit(s, "close request")
 
 
+def wait_desktop(s, seconds):
+    deadline = time.monotonic() + seconds
+    while s.screen_size() != e2e.DESKTOP and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return s.screen_size()
+
+
+def killed_case(sig):
+    """The Wine process is ended by a Unix signal, which Wine does not turn
+    into anything the program sees: its display guard puts the desktop's
+    mode back."""
+    def run(s):
+        s.start_program()
+        s.prog.send_signal(sig)
+        status = s.wait_exit(5.0)
+        e2e.check(status is not None, "still running after signal %d" % sig)
+        now = wait_desktop(s, 3.0)
+        e2e.check(now == e2e.DESKTOP, "screen at %dx%d after signal %d" % (now + (sig,)))
+        lines = e2e.wait_stderr_line(s, "tarnwick: ended at 640x480", 3.0)
+        e2e.check(any(l.startswith("tarnwick: ended at 640x480") and
+                      l.endswith("display restored to %dx%d" % e2e.DESKTOP) for l in lines),
+                  "no line from the display guard: %r" % lines)
+    return run
+
+
+def case_end_session(s, wine_run):
+    """wineboot --end-session, as logging off: the program restores the
+    display through its Unload and exits 0."""
+    s.start_program()
+    r = subprocess.run([wine_run, "wineboot", "--end-session"], env=s.env,
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    e2e.check(r.returncode == 0, "wineboot --end-session failed: %s" % r.stderr.strip())
+    e2e.expect_clean_exit(s, "end of the session")
+
+
 def case_screenshot(s, out):
     """Not a probe: the running program's screen as a PNG, for looking at."""
     s.start_program()
@@ -60,6 +99,9 @@ CASES = {
     "layout": e2e.case_layout,
     "trail": e2e.case_trail,
     "left_click": e2e.case_left_click,
+    "sigterm": killed_case(signal.SIGTERM),
+    "sighup": killed_case(signal.SIGHUP),
+    "sigkill": killed_case(signal.SIGKILL),
 }
 
 
@@ -68,7 +110,7 @@ def main():
     ap.add_argument("--exe", required=True)
     ap.add_argument("--wine-run", required=True)
     ap.add_argument("--prefix", required=True)
-    ap.add_argument("--case", required=True, choices=sorted(CASES) + ["close", "screenshot"])
+    ap.add_argument("--case", required=True, choices=sorted(CASES) + ["close", "end_session", "screenshot"])
     ap.add_argument("--closer", default=None)
     ap.add_argument("--screenshot", default=None)
     args = ap.parse_args()
@@ -104,6 +146,8 @@ def main():
                 case_screenshot(s, os.path.abspath(args.screenshot))
             elif args.case == "close":
                 case_close(s, wine_run, os.path.abspath(args.closer))
+            elif args.case == "end_session":
+                case_end_session(s, wine_run)
             else:
                 CASES[args.case](s)
         except e2e.Failure as f:

@@ -556,6 +556,23 @@ def check_cursor_at(shot, tip, k):
           "cursor pixels away from the tip %s: %d left, %d above" % (tip, left, above))
 
 
+def cursor_tip_near(shot, tip, r):
+    """The cursor's tip (its top row's leftmost pixel) within r pixels of
+    `tip`, or None."""
+    x, y = tip
+    for yy in range(y - r - 1, y + r + 1):
+        xs = [xx for xx in range(x - r, x + r + 1) if shot.cursor_pixel(xx, yy)]
+        if xs:
+            fx, fy = xs[0], yy
+            # Up the arrow's left edge to its tip.
+            while shot.cursor_pixel(fx, fy - 1) or shot.cursor_pixel(fx - 1, fy - 1):
+                fx, fy = (fx, fy - 1) if shot.cursor_pixel(fx, fy - 1) else (fx - 1, fy - 1)
+            if abs(fx - x) <= r and abs(fy - y) <= r:
+                return fx, fy
+            return None
+    return None
+
+
 def scaled_frame_case(size):
     """Xvfb, which has no 640x480 mode, at `size`: the window covers the
     screen, the frame is scaled by the largest whole factor and centred on
@@ -667,6 +684,15 @@ class Weston:
                 self.x_display = m.group(1) if m else None
             time.sleep(0.05)
 
+    def sync_pointer(self):
+        """weston's X11 backend moves its pointer by the steps it sees the
+        X pointer make, from wherever it was: a sweep to the far corner and
+        back to the near one pins both pointers at (0, 0)."""
+        self.s.x("xdotool", "mousemove", str(DESKTOP[0] - 1), str(DESKTOP[1] - 1))
+        time.sleep(0.1)
+        self.s.x("xdotool", "mousemove", "0", "0")
+        time.sleep(0.1)
+
     def log(self):
         with open(self.log_path, errors="replace") as f:
             return f.read()[-2000:]
@@ -727,7 +753,7 @@ def weston_case(native):
         check(shutil.which("weston") is not None, "weston is not installed")
         w = Weston(s, "x11", xwayland=not native)
         try:
-            settle(s, 5, 5)
+            w.sync_pointer()
             start_in(s, w.program_env(native))
             k, x0, y0 = fit(DESKTOP)
             wait_frame_on_screen(s, k, x0, y0)
@@ -739,14 +765,27 @@ def weston_case(native):
                 size = re.search(r"Width:\s+(\d+)\s+Height:\s+(\d+)", out, re.S)
                 check(size is not None and (int(size.group(1)), int(size.group(2))) == DESKTOP,
                       "the XWayland window is not %dx%d: %s" % (DESKTOP + (out,)))
-            # Under weston 10 XWayland's own pointer position is shifted from
-            # weston's by an amount that changes from run to run (xdotool on
-            # the XWayland display reads the same shift), so the cursor is
-            # checked on native Wayland only.
-            for tip in ((x0 + 150, y0 + 90), (x0 + 420, y0 + 300)) if native else ():
+            # weston's X11 backend follows the X pointer by its steps, which
+            # may leave the two a few pixels apart: the cursor's tip is
+            # looked for that close to the pointer.
+            for tip in ((x0 + 150, y0 + 90), (x0 + 420, y0 + 300)):
                 s.x("xdotool", "mousemove", str(tip[0] - 3), str(tip[1] - 3))
                 settle(s, *tip)
-                check_cursor_at(s.screenshot(), tip, k)
+                # A screenshot may catch the compositor's output half
+                # updated: a few are allowed.
+                for attempt in range(3):
+                    shot = s.screenshot()
+                    found = cursor_tip_near(shot, tip, 4)
+                    try:
+                        check(found is not None,
+                              "no cursor tip within 4 px of the pointer %s" % (tip,))
+                        check_cursor_at(shot, found, k)
+                        break
+                    except Failure:
+                        if attempt == 2:
+                            raise
+                        time.sleep(0.2)
+                print("pointer at %s, cursor tip at %s" % (tip, found))
             check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
             s.x("xdotool", "click", "1")
             status = s.wait_exit(3.0)
@@ -757,6 +796,26 @@ def weston_case(native):
         finally:
             w.close()
     return run
+
+
+def case_weston_no_gl(s):
+    """Native Wayland where SDL's renderer has no GL to draw with (no EGL
+    vendor library): one line and exit 1, not an invisible program."""
+    check(shutil.which("weston") is not None, "weston is not installed")
+    w = Weston(s, "x11")
+    try:
+        env = dict(w.program_env(native=True), __EGL_VENDOR_LIBRARY_FILENAMES="/nonexistent.json")
+        try:
+            r = subprocess.run([s.binary], env=env, capture_output=True, text=True, timeout=10,
+                               stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program kept running without a way to draw")
+        lines = r.stderr.strip().splitlines()
+        check(r.returncode == 1, "exit status %s, not 1" % r.returncode)
+        check(len(lines) == 1 and lines[0].startswith("tarnwick: cannot "),
+              "stderr was %r" % r.stderr)
+    finally:
+        w.close()
 
 
 def case_weston_headless(s):
@@ -890,6 +949,7 @@ CASES = {
     "weston_wayland": weston_case(native=True),
     "weston_xwayland": weston_case(native=False),
     "weston_headless": case_weston_headless,
+    "weston_no_gl": case_weston_no_gl,
     "lost_x_server": case_lost_x_server,
     "lost_compositor": case_lost_compositor,
     "no_bus_left": case_no_bus_left,
@@ -900,7 +960,7 @@ OWN_SERVER = {"xvfb_1024x768": "Xvfb", "xvfb_1920x1080": "Xvfb",
 NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
                 "close_request", "sigkill", "sigsegv", "sigabrt", "sigquit",
                 "mode_changed_meanwhile", "openbox", "weston_wayland", "weston_xwayland",
-                "lost_x_server", "lost_compositor", "no_bus_left"}
+                "lost_x_server", "lost_compositor", "no_bus_left", "weston_no_gl"}
 
 
 def main():
