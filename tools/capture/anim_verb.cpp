@@ -56,8 +56,7 @@ int Fail(const std::string& why) {
 bool ParseCount(std::string_view text, int lo, int hi, int* out) {
   int v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || v < lo ||
-      v > hi)
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || v < lo || v > hi)
     return false;
   *out = v;
   return true;
@@ -224,8 +223,7 @@ class GifOut {
     if (EGifPutScreenDesc(gif_, w_, h_, 8, 0, map_) != GIF_OK ||
         EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
         EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") != GIF_OK ||
-        EGifPutExtensionBlock(gif_, 3, kLoop) != GIF_OK ||
-        EGifPutExtensionTrailer(gif_) != GIF_OK)
+        EGifPutExtensionBlock(gif_, 3, kLoop) != GIF_OK || EGifPutExtensionTrailer(gif_) != GIF_OK)
       return Failed(GifErrorString(gif_->Error), error);
     return true;
   }
