@@ -1,30 +1,51 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything into build/, then either starts
-# the demo (./setup.sh demo) or runs every test (./setup.sh test).
-# ./setup.sh windows cross-builds the Windows program build-windows/tarnwick.exe
-# (its font and photograph pixels come from the host build in build/).
+# Installs what is missing, builds everything into build/, then:
+#   ./setup.sh demo      starts the demo;
+#   ./setup.sh test      runs every test of the Linux build;
+#   ./setup.sh windows   cross-builds build-windows/tarnwick.exe (its font,
+#                        photograph pixels and icon come from the host build
+#                        in build/) and its zip, tarnwick-<version>-windows.zip;
+#   ./setup.sh package   makes the Debian package build/tarnwick_<version>_amd64.deb,
+#                        checks it with lintian and runs the program from its
+#                        unpacked tree;
+#   ./setup.sh lint      checks the sources' format and runs cppcheck on them.
+# Builds and tests use every core; TARNWICK_JOBS=N uses N.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-usage() { echo "usage: ./setup.sh demo|test|windows" >&2; exit 2; }
+usage() { echo "usage: ./setup.sh demo|test|windows|package|lint" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 mode=$1
-case "$mode" in demo|test|windows) ;; *) usage ;; esac
+case "$mode" in demo|test|windows|package|lint) ;; *) usage ;; esac
 
-# Debian packages: the build, then what the end-to-end tests drive the real
-# program with (a private X server that can change its screen size, pointer
-# control, window and screen queries, screenshots).
+# Debian packages. The build:
 build_packages=(cmake g++ make pkg-config libsdl2-dev libjpeg62-turbo-dev
-  libfreetype-dev fonts-terminus-otb zlib1g-dev libgtest-dev libbenchmark-dev
-  libpixman-1-dev libx11-dev libxrandr-dev libwayland-dev libxext-dev)
+  libfreetype-dev fonts-terminus-otb zlib1g-dev libgif-dev libgtest-dev
+  libbenchmark-dev libpixman-1-dev libx11-dev libxrandr-dev libwayland-dev
+  libxext-dev)
+# What the end-to-end tests drive the real program with: private X servers
+# that can change their screen size (Xvnc, Xvfb), a window manager, Wayland
+# compositors (weston, XWayland), pointer control, window and screen
+# queries, screenshots:
 test_packages=(tigervnc-standalone-server xdotool x11-utils x11-xserver-utils
   imagemagick python3 desktop-file-utils xvfb openbox weston xwayland dbus-x11
   libgl1-mesa-dri)
-# The Windows build: the mingw-w64 cross compiler, and Wine to run its tests.
-windows_packages=(g++-mingw-w64-x86-64-posix wine64)
-packages=("${build_packages[@]}")
-[ "$mode" = test ] && packages+=("${test_packages[@]}" "${windows_packages[@]}")
-[ "$mode" = windows ] && packages+=("${windows_packages[@]}")
+# The Windows build: the mingw-w64 cross compiler, Wine to run its tests,
+# icoutils to read the exe's resources back.
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 icoutils)
+# The Debian package: dpkg-shlibdeps and file for its Depends, lintian.
+package_packages=(dpkg-dev file lintian)
+# The source checks.
+lint_packages=(clang-format cppcheck)
+
+packages=()
+case "$mode" in
+  demo) packages+=("${build_packages[@]}") ;;
+  test) packages+=("${build_packages[@]}" "${test_packages[@]}") ;;
+  windows) packages+=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+  package) packages+=("${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
+  lint) packages+=("${lint_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -38,23 +59,37 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+if [ "$mode" = lint ]; then
+  exec tools/check_sources.sh
+fi
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+jobs=${TARNWICK_JOBS:-$(nproc)}
 if [ "$mode" = windows ]; then
-  # Only what the cross build takes from the host: the baked font and the
-  # decoded photograph.
-  cmake --build build -j"$(nproc)" --target tw_fixed_font tw_photo_pixels
+  # Only what the cross build takes from the host: the baked font, the
+  # decoded photograph and the painted icon.
+  cmake --build build -j"$jobs" --target tw_fixed_font tw_photo_pixels tarnwick_ico
   cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
     -DTARNWICK_FONT_SOURCE="$PWD/build/platform/fixed_font.cpp" \
-    -DTARNWICK_PHOTO_PIXELS="$PWD/build/photo.rgb"
-  cmake --build build-windows -j"$(nproc)"
-  echo "Built build-windows/tarnwick.exe (tests: ctest --test-dir build-windows)"
+    -DTARNWICK_PHOTO_PIXELS="$PWD/build/photo.rgb" \
+    -DTARNWICK_ICON_ICO="$PWD/build/icons/tarnwick.ico"
+  cmake --build build-windows -j"$jobs"
+  rm -f build-windows/tarnwick-*-windows.zip
+  (cd build-windows && cpack -G ZIP)
+  echo "Built build-windows/tarnwick.exe and build-windows/tarnwick-*-windows.zip" \
+       "(tests: ctest --test-dir build-windows)"
   exit 0
 fi
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$jobs"
 
-if [ "$mode" = demo ]; then
-  exec ./build/tarnwick
-else
-  ctest --test-dir build --output-on-failure -j"$(nproc)"
-fi
+case "$mode" in
+  demo) exec ./build/tarnwick ;;
+  test) ctest --test-dir build --output-on-failure -j"$jobs" ;;
+  package)
+    rm -f build/tarnwick_*.deb
+    (cd build && cpack -G DEB)
+    deb=$(ls build/tarnwick_*_amd64.deb)
+    python3 tests/e2e/check_package.py --deb "$deb" --e2e tests/e2e/run_e2e.py
+    ;;
+esac

@@ -1,13 +1,45 @@
-# cmake --install build --prefix P: the program in P/bin, and on a freedesktop
-# system its menu entry and icons under P/share.
+# cmake --install build --prefix P: the program in P/bin, its manual page and
+# copyright notice, and on a freedesktop system its menu entry and icons under
+# P/share. The Windows build installs tarnwick.exe and a README at the top of
+# P, as its zip holds them (cmake/package.cmake).
 include(GNUInstallDirs)
 
 if(NOT TARGET tarnwick)
   return()
 endif()
+
+if(WIN32)
+  install(TARGETS tarnwick RUNTIME DESTINATION .)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt DESTINATION .)
+  return()
+endif()
 install(TARGETS tarnwick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-if(WIN32 OR APPLE OR NOT TARGET tarnwick_icons)
+# Who answers for the package: its Maintainer field and the changelog's
+# signature (cmake/package.cmake).
+set(TARNWICK_CONTACT "The Tarnwick developers <tarnwick@users.noreply.invalid>")
+
+# The manual page and the changelog carry the project's version; both are
+# installed compressed, as Debian keeps them (gzip -n: no name or time
+# stamp, so the same sources give the same bytes).
+set(tw_doc_dir ${CMAKE_BINARY_DIR}/packaging)
+set(tw_doc_outputs)
+foreach(doc tarnwick.6 changelog)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/${doc}.in ${tw_doc_dir}/${doc} @ONLY)
+  add_custom_command(
+    OUTPUT ${tw_doc_dir}/${doc}.gz
+    COMMAND gzip -9nkf ${tw_doc_dir}/${doc}
+    DEPENDS ${tw_doc_dir}/${doc}
+    COMMENT "Compressing ${doc}"
+    VERBATIM)
+  list(APPEND tw_doc_outputs ${tw_doc_dir}/${doc}.gz)
+endforeach()
+add_custom_target(tarnwick_docs ALL DEPENDS ${tw_doc_outputs})
+install(FILES ${tw_doc_dir}/tarnwick.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${tw_doc_dir}/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnwick)
+
+if(APPLE OR NOT TARGET tarnwick_icons)
   return()
 endif()
 

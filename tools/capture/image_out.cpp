@@ -75,17 +75,8 @@ bool ParseFormat(const std::string& name, ImageFormat* format) {
   return false;
 }
 
-bool WriteImage(const std::string& path, const tw::Surface& s, int x, int y,
-                int w, int h, ImageFormat format, std::string* error) {
-  if (w <= 0 || h <= 0 || x < 0 || y < 0 || x > s.Width() - w || y > s.Height() - h) {
-    *error = "picture rectangle outside the surface";
-    return false;
-  }
-  std::vector<uint8_t> bytes;
-  if (!Encode(s, x, y, w, h, format, &bytes)) {
-    *error = "cannot encode " + path;
-    return false;
-  }
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                std::string* error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
@@ -98,6 +89,20 @@ bool WriteImage(const std::string& path, const tw::Surface& s, int x, int y,
     return false;
   }
   return true;
+}
+
+bool WriteImage(const std::string& path, const tw::Surface& s, int x, int y,
+                int w, int h, ImageFormat format, std::string* error) {
+  if (w <= 0 || h <= 0 || x < 0 || y < 0 || x > s.Width() - w || y > s.Height() - h) {
+    *error = "picture rectangle outside the surface";
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (!Encode(s, x, y, w, h, format, &bytes)) {
+    *error = "cannot encode " + path;
+    return false;
+  }
+  return WriteBytes(path, bytes, error);
 }
 
 }  // namespace capture

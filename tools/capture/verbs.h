@@ -4,3 +4,4 @@
 // Bad arguments: one line "usage: ..." on stderr and status 2.
 int RunSpritesVerb(int argc, char** argv);
 int RunFrameVerb(int argc, char** argv);
+int RunAnimVerb(int argc, char** argv);

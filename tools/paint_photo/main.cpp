@@ -33,10 +33,10 @@ constexpr double kSunY = 118.0;
 struct Rgb {
   double r = 0, g = 0, b = 0;
 };
-Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-Rgb operator*(Rgb a, double k) { return {a.r * k, a.g * k, a.b * k}; }
-Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
-Rgb Mix(Rgb a, Rgb b, double t) { return a * (1 - t) + b * t; }
+Rgb operator+(const Rgb& a, const Rgb& b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+Rgb operator*(const Rgb& a, double k) { return {a.r * k, a.g * k, a.b * k}; }
+Rgb operator*(const Rgb& a, const Rgb& b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
+Rgb Mix(const Rgb& a, const Rgb& b, double t) { return a * (1 - t) + b * t; }
 double Clamp01(double t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
 double Smooth(double e0, double e1, double x) {
   const double t = Clamp01((x - e0) / (e1 - e0));
