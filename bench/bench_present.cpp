@@ -63,7 +63,8 @@ void VariantBench(benchmark::State& state, const tw::SwapVariant& v) {
   Frame f;
   Buffer img(kImageBytes);
   for (auto _ : state) {
-    for (int y = 0; y < kH; ++y) v.fn(img.px() + static_cast<size_t>(y) * kW, f.q.Row(y), kW, 0xFF000000u);
+    for (int y = 0; y < kH; ++y)
+      v.fn(img.px() + static_cast<size_t>(y) * kW, f.q.Row(y), kW, 0xFF000000u);
     benchmark::DoNotOptimize(img.px());
     benchmark::ClobberMemory();
   }

@@ -26,8 +26,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 namespace {
 
@@ -114,12 +114,11 @@ int main(int argc, char** argv) {
   wc.lpszClassName = "TarnwickFloor";
   RegisterClassExA(&wc);
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  HWND hwnd = CreateWindowExA(0, wc.lpszClassName, "Tarnwick floor", WS_POPUP | WS_VISIBLE,
-                              (sw - 640) / 2, (sh - 480) / 2, 640, 480, nullptr, nullptr, inst,
-                              nullptr);
+  HWND hwnd =
+      CreateWindowExA(0, wc.lpszClassName, "Tarnwick floor", WS_POPUP | WS_VISIBLE, (sw - 640) / 2,
+                      (sh - 480) / 2, 640, 480, nullptr, nullptr, inst, nullptr);
   if (hwnd == nullptr) {
-    std::fprintf(stderr, "tarnwick-floor: cannot create the window (error %lu)\n",
-                 GetLastError());
+    std::fprintf(stderr, "tarnwick-floor: cannot create the window (error %lu)\n", GetLastError());
     return 1;
   }
   HDC dc = GetDC(hwnd);

@@ -103,7 +103,7 @@ std::unique_ptr<ShmPresent> ShmPresent::Open(const char* display_name, unsigned 
   }
   c.window = window;
   c.next = g_open;
-  g_open = &c;
+  g_open = p->c_.get();  // on the heap: the present takes it off the list when it goes
   if (!g_handler_set) {
     g_previous = XSetErrorHandler(OnXError);
     g_handler_set = true;
@@ -139,8 +139,8 @@ std::unique_ptr<ShmPresent> ShmPresent::Open(const char* display_name, unsigned 
       return nullptr;
     }
     Image& im = *p->images_[0];
-    const unsigned long want = 0x00A5C3E1ul & (c.visual->red_mask | c.visual->green_mask |
-                                               c.visual->blue_mask);
+    const unsigned long want =
+        0x00A5C3E1ul & (c.visual->red_mask | c.visual->green_mask | c.visual->blue_mask);
     Pixmap pm = XCreatePixmap(c.dpy, window, 1, 1, static_cast<unsigned>(c.depth));
     GC pgc = XCreateGC(c.dpy, pm, 0, nullptr);
     XSetForeground(c.dpy, pgc, want);
@@ -195,7 +195,7 @@ bool ShmPresent::MakeImages(int32_t w, int32_t h) {
   w_ = w;
   h_ = h;
   next_ = 0;
-  for (auto& slot : images_)
+  for (const auto& slot : images_)
     if (slot == nullptr || !slot->attached || c.failed) {
       FreeImages();
       return false;
@@ -227,7 +227,7 @@ void ShmPresent::Collect(int wait_for) {
       XNextEvent(d, &e);
       if (e.type != c_->completion) continue;
       const auto& done = reinterpret_cast<const XShmCompletionEvent&>(e);
-      for (auto& slot : images_)
+      for (const auto& slot : images_)
         if (slot != nullptr && slot->info.shmseg == done.shmseg) slot->busy = false;
     }
     if (wait_for < 0 || images_[wait_for] == nullptr || !images_[wait_for]->busy || c_->failed)
@@ -242,8 +242,8 @@ void ShmPresent::Collect(int wait_for) {
   }
 }
 
-bool ShmPresent::Present(const Surface& frame, int32_t frame_w, int32_t frame_h,
-                         int32_t window_w, int32_t window_h) {
+bool ShmPresent::Present(const Surface& frame, int32_t frame_w, int32_t frame_h, int32_t window_w,
+                         int32_t window_h) {
   if (c_->failed) return false;
   if (window_w <= 0 || window_h <= 0) return true;  // nothing of it shows
   if (window_w != w_ || window_h != h_ || images_[0] == nullptr) {

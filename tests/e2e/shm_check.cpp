@@ -38,8 +38,10 @@ void Check(bool ok, const std::string& what) {
 void Paint(tw::Surface& f, uint32_t seed) {
   for (int y = 0; y < f.Height(); ++y)
     for (int x = 0; x < f.Width(); ++x)
-      f.SetPixel(x, y, (static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u ^
-                        seed) & 0xFFFFFFu);
+      f.SetPixel(
+          x, y,
+          (static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u ^ seed) &
+              0xFFFFFFu);
 }
 
 // Pixels of the window that differ from what the present should have put.
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
   tw::Surface frame(641, 481);
   struct Size {
     int w, h;
-  } sizes[] = {{640, 480}, {1000, 700}, {1280, 960}, {300, 200}, {640, 480}};
+  };
+  const Size sizes[] = {{640, 480}, {1000, 700}, {1280, 960}, {300, 200}, {640, 480}};
   uint32_t seed = 1;
   for (const Size& s : sizes) {
     Resize(d, w, s.w, s.h);
@@ -140,8 +143,8 @@ int main(int argc, char** argv) {
     Check(presented, "three frames presented");
     p->Wait();
     const long wrong = Differences(d, w, frame, s.w, s.h);
-    Check(wrong == 0, std::to_string(s.w) + "x" + std::to_string(s.h) + " window shows the frame (" +
-                          std::to_string(wrong) + " pixels differ)");
+    Check(wrong == 0, std::to_string(s.w) + "x" + std::to_string(s.h) +
+                          " window shows the frame (" + std::to_string(wrong) + " pixels differ)");
   }
 
   // Many frames back to back: the present goes at the server's pace, never
