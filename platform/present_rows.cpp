@@ -133,9 +133,32 @@ void SwapRedBlueRow(uint32_t* d, const uint32_t* s, int n, uint32_t top) {
   Swap()(d, s, n, top);
 }
 
-void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst,
-                     size_t pitch_bytes, PixelOrder order, uint32_t top, int32_t row_begin,
-                     int32_t row_end) {
+namespace {
+
+// One frame row's pixels at scale k > 1: converted a block at a time, each
+// pixel then repeated k times, n window pixels in all.
+void ScaledRow(uint32_t* out, const uint32_t* s, int k, int n, PixelOrder order, uint32_t top) {
+  constexpr int kBlock = 64;
+  uint32_t block[kBlock];
+  for (int x0 = 0; n > 0; x0 += kBlock) {
+    const int m = std::min(kBlock, (n + k - 1) / k);
+    Convert(block, s + x0, m, order, top);
+    const int whole = std::min(m, n / k);  // pixels whose k copies all fit
+    if (k == 2) {
+      for (int i = 0; i < whole; ++i) out[2 * i] = out[2 * i + 1] = block[i];
+    } else {
+      for (int i = 0; i < whole; ++i)
+        for (int r = 0; r < k; ++r) out[i * k + r] = block[i];
+    }
+    out += whole * k;
+    n -= whole * k;
+    if (whole < m)  // the last pixel, cut by the window's edge
+      for (; n > 0; --n) *out++ = block[whole];
+  }
+}
+
+void WriteRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t pitch_bytes,
+               PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end, bool borders) {
   const int fw = std::min(g.frame_w, frame.Width());
   const int fh = std::min(g.frame_h, frame.Height());
   const int k = g.scale;
@@ -153,33 +176,39 @@ void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst,
     uint32_t* d = row_at(y);
     const int fy = y >= g.y0 ? (y - g.y0) / k : -1;
     if (fy < 0 || fy >= fh || shown_w == 0) {
-      rows::Fill(d, static_cast<size_t>(g.window_w), top);
+      if (borders) rows::Fill(d, static_cast<size_t>(g.window_w), top);
       continue;
     }
     // A frame row's later copies repeat the first one, already written.
     if (k > 1 && (y - g.y0) % k != 0 && y > row_begin) {
-      std::memcpy(d, row_at(y - 1), static_cast<size_t>(g.window_w) * sizeof(uint32_t));
+      if (borders)
+        std::memcpy(d, row_at(y - 1), static_cast<size_t>(g.window_w) * sizeof(uint32_t));
+      else
+        std::memcpy(d + left, row_at(y - 1) + left, static_cast<size_t>(shown_w) * sizeof(uint32_t));
       continue;
     }
-    rows::Fill(d, static_cast<size_t>(left), top);
+    if (borders) rows::Fill(d, static_cast<size_t>(left), top);
     const uint32_t* s = frame.Row(fy);
-    if (k == 1) {
+    if (k == 1)
       Convert(d + left, s, shown_w, order, top);
-    } else {
-      // Converted a block at a time, then each pixel repeated k times.
-      constexpr int kBlock = 64;
-      uint32_t block[kBlock];
-      uint32_t* out = d + left;
-      const int src_w = (shown_w + k - 1) / k;
-      for (int x0 = 0, n = 0; x0 < src_w; x0 += kBlock) {
-        const int m = std::min(kBlock, src_w - x0);
-        Convert(block, s + x0, m, order, top);
-        for (int i = 0; i < m; ++i)
-          for (int r = 0; r < k && n < shown_w; ++r, ++n) *out++ = block[i];
-      }
-    }
-    rows::Fill(d + right, static_cast<size_t>(g.window_w - right), top);
+    else
+      ScaledRow(d + left, s, k, shown_w, order, top);
+    if (borders) rows::Fill(d + right, static_cast<size_t>(g.window_w - right), top);
   }
+}
+
+}  // namespace
+
+void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst,
+                     size_t pitch_bytes, PixelOrder order, uint32_t top, int32_t row_begin,
+                     int32_t row_end) {
+  WriteRows(frame, g, dst, pitch_bytes, order, top, row_begin, row_end, true);
+}
+
+void WriteFrameRows(const Surface& frame, const PresentGeometry& g, void* dst,
+                    size_t pitch_bytes, PixelOrder order, uint32_t top, int32_t row_begin,
+                    int32_t row_end) {
+  WriteRows(frame, g, dst, pitch_bytes, order, top, row_begin, row_end, false);
 }
 
 }  // namespace tw

@@ -26,6 +26,13 @@ void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst,
                      size_t pitch_bytes, PixelOrder order, uint32_t top, int32_t row_begin,
                      int32_t row_end);
 
+// The same rows, but only the frame's own pixels: the black around the
+// frame is left as an earlier WriteWindowRows of the same geometry wrote it
+// (an image used again for the next frame keeps its border).
+void WriteFrameRows(const Surface& frame, const PresentGeometry& g, void* dst,
+                    size_t pitch_bytes, PixelOrder order, uint32_t top, int32_t row_begin,
+                    int32_t row_end);
+
 // n pixels from the frame's 0x00BBGGRR to 0xXXRRGGBB, `top` (0 or 0xFF000000)
 // or-ed in (d and s do not overlap): the row swap WriteWindowRows uses, with the
 // widest vectors the processor has.

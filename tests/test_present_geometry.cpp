@@ -137,5 +137,38 @@ TEST(PresentRows, EverySwapVariantMatchesThePlainSwap) {
         }
 }
 
+// Only the frame's pixels: over an image that already holds another frame
+// with its border, the result is the whole image of this frame; over
+// anything else, the border is left as it was.
+TEST(PresentRows, FrameRowsLeaveTheBorderAsItWas) {
+  Surface a(13, 9), b(13, 9);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 13; ++x) {
+      a.SetPixel(x, y, static_cast<uint32_t>(x * 0x010203 + y * 0x302010) & 0xFFFFFF);
+      b.SetPixel(x, y, static_cast<uint32_t>(x * 0x0F0E0D + y * 0x0A0B0C + 7) & 0xFFFFFF);
+    }
+  const int32_t sizes[][2] = {{12, 8}, {30, 20}, {37, 29}, {50, 24}, {7, 5}, {41, 27}};
+  for (const auto& sz : sizes)
+    for (PixelOrder order : {PixelOrder::kXRGB, PixelOrder::kXBGR}) {
+      const PresentGeometry g = FitFrame(sz[0], sz[1], 12, 8);
+      const size_t n = static_cast<size_t>(sz[0]) * sz[1];
+      std::vector<uint32_t> reused(n), want(n), fresh(n, 0xDEADBEEF);
+      WriteWindowImage(a, g, reused.data(), sz[0] * 4, order, 0xFF000000u);
+      WriteFrameRows(b, g, reused.data(), sz[0] * 4, order, 0xFF000000u, 0, g.window_h);
+      WriteWindowImage(b, g, want.data(), sz[0] * 4, order, 0xFF000000u);
+      EXPECT_EQ(reused, want) << sz[0] << "x" << sz[1];
+      WriteFrameRows(b, g, fresh.data(), sz[0] * 4, order, 0xFF000000u, 0, g.window_h);
+      int wrong = 0;
+      for (int y = 0; y < sz[1]; ++y)
+        for (int x = 0; x < sz[0]; ++x) {
+          const bool inside = x >= g.x0 && y >= g.y0 && x < g.x0 + g.frame_w * g.scale &&
+                              y < g.y0 + g.frame_h * g.scale;
+          const size_t i = static_cast<size_t>(y) * sz[0] + x;
+          wrong += fresh[i] != (inside ? want[i] : 0xDEADBEEF);
+        }
+      EXPECT_EQ(wrong, 0) << sz[0] << "x" << sz[1] << ": pixels outside the frame written";
+    }
+}
+
 }  // namespace
 }  // namespace tw

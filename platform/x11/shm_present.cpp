@@ -29,7 +29,9 @@ struct ShmPresent::Image {
   XShmSegmentInfo info{};
   XImage* img = nullptr;
   bool attached = false;
-  bool busy = false;  // put, completion not yet come
+  bool busy = false;      // put, completion not yet come
+  bool bordered = false;  // the black around the frame is written, placed as `placed`
+  PresentGeometry placed;
 };
 
 namespace {
@@ -256,8 +258,15 @@ bool ShmPresent::Present(const Surface& frame, int32_t frame_w, int32_t frame_h,
   if (images_[i]->busy) Collect(i);
   Image& im = *images_[i];
   const PresentGeometry g = FitFrame(w_, h_, frame_w, frame_h);
-  WriteWindowImage(frame, g, im.img->data, static_cast<size_t>(im.img->bytes_per_line), order_,
-                   0xFF000000u);
+  // The black around a frame that does not fill the window is the same in
+  // every frame: written once for each image, then only the frame's pixels.
+  const size_t pitch = static_cast<size_t>(im.img->bytes_per_line);
+  if (im.bordered && im.placed == g)
+    WriteFrameRows(frame, g, im.img->data, pitch, order_, 0xFF000000u, 0, g.window_h);
+  else
+    WriteWindowImage(frame, g, im.img->data, pitch, order_, 0xFF000000u);
+  im.bordered = true;
+  im.placed = g;
   XShmPutImage(c_->dpy, c_->window, c_->gc, im.img, 0, 0, 0, 0, static_cast<unsigned>(w_),
                static_cast<unsigned>(h_), True);
   XFlush(c_->dpy);
