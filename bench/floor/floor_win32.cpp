@@ -26,8 +26,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <mmsystem.h>
 #include <windows.h>
+// timeBeginPeriod; needs <windows.h> first.
+#include <mmsystem.h>
 
 namespace {
 
