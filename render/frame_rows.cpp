@@ -19,6 +19,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "helpers/mainm.h"
 #include "platform/font.h"
 #include "platform/row_ops.h"
@@ -243,6 +247,29 @@ inline void Black(uint32_t* d, int n) {
   if (n > 0) rows::CopyNarrow(d, kBlack.data(), n);
 }
 
+// kWidth pixels (any number when 0): 16-byte pieces through SSE registers,
+// then a smaller move for the rest. Said outright because in the unrolled
+// loops below the Windows compiler turns a 16-byte memcpy into two 8-byte
+// moves, twice the loads and stores.
+template <int kWidth>
+inline void CopyPixels(uint32_t* d, const uint32_t* s, size_t bytes) {
+  if constexpr (kWidth == 0) {
+    std::memcpy(d, s, bytes);
+  } else {
+    constexpr int kPieces = kWidth / 4, kTail = kWidth % 4;
+    for (int i = 0; i < kPieces; ++i) {
+#if defined(__SSE2__)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)));
+#else
+      std::memcpy(d + 4 * i, s + 4 * i, 16);
+#endif
+    }
+    if constexpr (kTail > 0)
+      std::memcpy(d + 4 * kPieces, s + 4 * kPieces, kTail * sizeof(uint32_t));
+  }
+}
+
 template <int kWidth, bool kEvery>
 void CopyRun(const RunArgs& a) {
   // Local copies: the stores below may alias anything, so fields read through
@@ -256,18 +283,18 @@ void CopyRun(const RunArgs& a) {
   const size_t bytes = static_cast<size_t>(kWidth > 0 ? kWidth : a.width) * sizeof(uint32_t);
   if constexpr (kEvery) {
 #pragma GCC unroll 4
-    for (int k = 0; k < count; ++k, d += step) std::memcpy(d, w0 + (at[k] + row), bytes);
+    for (int k = 0; k < count; ++k, d += step) CopyPixels<kWidth>(d, w0 + (at[k] + row), bytes);
   } else if constexpr (kWidth > 0) {
     // Whether a strip meets the row follows the wave: black for those that
     // do not, chosen without a branch.
     for (int k = 0; k < count; ++k, d += step) {
       const bool meets = y >= rows[k].top && y < rows[k].bottom;
       const ptrdiff_t i = meets ? at[k] + row : 0;
-      std::memcpy(d, meets ? w0 + i : kBlack.data(), bytes);
+      CopyPixels<kWidth>(d, meets ? w0 + i : kBlack.data(), bytes);
     }
   } else {
     for (int k = 0; k < count; ++k, d += step)
-      if (y >= rows[k].top && y < rows[k].bottom) std::memcpy(d, w0 + (at[k] + row), bytes);
+      if (y >= rows[k].top && y < rows[k].bottom) CopyPixels<kWidth>(d, w0 + (at[k] + row), bytes);
   }
 }
 
