@@ -1,7 +1,8 @@
-// tarnwick-frame-time: ComposeFrame beside a plain memcpy of the bytes it
-// writes (Q's whole store), in interleaved rounds, on any desktop the
-// program builds for, the Windows one under Wine included, where Google
-// Benchmark is not available. Prints the medians and their ratio.
+// tarnwick-frame-time: ComposeFrame beside the same frame made one call after
+// the other (ComposeFrameByCalls) and beside a plain memcpy of the bytes it
+// writes (Q's whole store), in interleaved rounds, on any desktop the program
+// builds for, the Windows one under Wine included, where Google Benchmark is
+// not available. Prints the medians and their ratios to the memcpy.
 //
 //   tarnwick-frame-time [--rounds N] [--frames N]   (defaults 31 and 50)
 #include <algorithm>
@@ -76,30 +77,35 @@ int main(int argc, char** argv) {
   Aligned from(bytes), to(bytes);
 
   using Clock = std::chrono::steady_clock;
-  std::vector<double> compose, copy;
+  // What each round times, per frame: the frame written row by row, the same
+  // frame made one call after the other, and the memcpy.
+  enum { kRows, kCalls, kCopy, kKinds };
+  std::vector<double> times[kKinds];
   for (long r = 0; r < rounds; ++r) {
-    // Alternate which goes first, so that neither always follows the other.
-    for (int k = 0; k < 2; ++k) {
-      const bool composing = (k == 0) == (r % 2 == 0);
+    // The order turns each round, so that none always follows another.
+    for (int k = 0; k < kKinds; ++k) {
+      const int kind = static_cast<int>((k + r) % kKinds);
       const auto t0 = Clock::now();
       for (long f = 0; f < frames; ++f) {
-        if (composing) {
-          tw::ComposeFrame(parts, sc.s);
-          ++sc.s.Phase;
-        } else {
+        if (kind == kCopy) {
           std::memcpy(to.p.get(), from.p.get(), bytes);
+          continue;
         }
+        if (kind == kRows)
+          tw::ComposeFrame(parts, sc.s);
+        else
+          tw::ComposeFrameByCalls(parts, sc.s);
+        ++sc.s.Phase;
       }
-      const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() /
-                        static_cast<double>(frames);
-      (composing ? compose : copy).push_back(us);
+      times[kind].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count() /
+                            static_cast<double>(frames));
     }
     volatile unsigned char sink = to.p.get()[r % bytes] ^ static_cast<unsigned char>(sc.Q.Row(0)[0]);
     (void)sink;
   }
-  const double c = Median(compose), m = Median(copy);
-  std::printf("ComposeFrame %.1f us, memcpy of its %zu bytes %.1f us, ratio %.2f "
-              "(medians of %ld rounds of %ld)\n",
-              c, bytes, m, c / m, rounds, frames);
+  const double rows = Median(times[kRows]), calls = Median(times[kCalls]), m = Median(times[kCopy]);
+  std::printf("ComposeFrame %.1f us, by calls %.1f us, memcpy of its %zu bytes %.1f us; "
+              "ratios to the memcpy %.2f and %.2f (medians of %ld rounds of %ld)\n",
+              rows, calls, bytes, m, rows / m, calls / m, rounds, frames);
   return 0;
 }
