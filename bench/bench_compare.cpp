@@ -252,7 +252,7 @@ void BM_frame_5px(benchmark::State& state) {
 }
 
 void BM_bound(benchmark::State& state) {
-  Scene& sc = TheScene();
+  const Scene& sc = TheScene();
   constexpr size_t kQ = size_t{kQW} * kQH, kWin = size_t{kWinW} * kWinH;
   constexpr int kS = tw::kSpriteSize;
   tw::bench::Buffer q(kQ * 4), w(kWin * 4), win(kWin * 4), da(kS * kS * 4), dp(kS * kS * 4);

@@ -85,13 +85,16 @@ bool Given(int argc, char** argv, const char* option) {
   return false;
 }
 
+// The defaults the benchmark runs with unless given otherwise; they live as
+// long as the arguments that point at them.
+char repetitions[] = "--benchmark_repetitions=15";
+char interleave[] = "--benchmark_enable_random_interleaving=true";
+char min_time[] = "--benchmark_min_time=0.05";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=15";
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  char min_time[] = "--benchmark_min_time=0.05";
   if (!Given(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
   if (!Given(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
   if (!Given(argc, argv, "--benchmark_min_time")) args.push_back(min_time);
