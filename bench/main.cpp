@@ -1,7 +1,8 @@
 // tarnwick-bench: runs the benchmarks as Google Benchmark does (its usual
 // --benchmark_* options), then prints the ratio table of ratio.h from the
-// times just measured, and the frame against its memory bound and against
-// pixman and SDL2 from the medians.
+// times just measured, and the frame against its memory bound, against
+// pixman and SDL2, and against itself with its strips laid out otherwise,
+// from the medians.
 //
 // Unless told otherwise it repeats every benchmark and interleaves the
 // repetitions in random order, so that the frame and what it is compared
@@ -63,11 +64,13 @@ class RecordingReporter : public benchmark::ConsoleReporter {
     const double frame = Median("frame");
     if (frame > 0) {
       std::printf("\nmedians:");
-      for (const char* n : {"frame", "bound", "pixman", "sdl"})
+      for (const char* n : {"frame", "frame_right_to_left", "frame_5px", "bound", "pixman", "sdl"})
         if (Median(n) > 0) std::printf(" %s %.1f us", n, Median(n) / 1e3);
       std::printf("\n");
       for (const char* n : {"bound", "pixman", "sdl"})
         if (Median(n) > 0) std::printf("frame/%s %.2f\n", n, frame / Median(n));
+      for (const char* n : {"frame_right_to_left", "frame_5px"})
+        if (Median(n) > 0) std::printf("%s/frame %.2f\n", n, Median(n) / frame);
     }
     std::fflush(stdout);
   }
@@ -82,13 +85,16 @@ bool Given(int argc, char** argv, const char* option) {
   return false;
 }
 
+// The defaults the benchmark runs with unless given otherwise; they live as
+// long as the arguments that point at them.
+char repetitions[] = "--benchmark_repetitions=15";
+char interleave[] = "--benchmark_enable_random_interleaving=true";
+char min_time[] = "--benchmark_min_time=0.05";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=15";
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  char min_time[] = "--benchmark_min_time=0.05";
   if (!Given(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
   if (!Given(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
   if (!Given(argc, argv, "--benchmark_min_time")) args.push_back(min_time);

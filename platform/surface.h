@@ -105,8 +105,8 @@ void TextRow(uint32_t* row, int width, int y, int x, int top, const BitmapFont& 
 // (x, y), per pixel on the bits: SRCCOPY d = s, SRCAND d &= s, SRCPAINT d |= s,
 // SRCINVERT d ^= s. Clipped against both surfaces for any rectangle; touches
 // nothing outside either. Overlapping rectangles on one surface behave as if
-// the source were read before anything is written.
-
+// the source were read before anything is written. The rectangle is clipped
+// once; the rows then run in plain loops.
 void BitBlt(Surface& dest, int x, int y, int width, int height,
             const Surface& src, int sx, int sy, RasterOp op);
 

@@ -19,6 +19,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "helpers/mainm.h"
 #include "platform/font.h"
 #include "platform/row_ops.h"
@@ -69,6 +73,9 @@ struct FramePlan {
   int32_t all_top = 0, all_bottom = 0;
   bool covered = false;
   int32_t cover_left = 0, cover_right = 0;
+  // Every run takes a fixed-size copy (width <= rows::kNarrow), which writes
+  // black where its strip does not meet the row.
+  bool narrow = true;
   // The farthest that a strip's source row lies below the row it is copied
   // to, and the columns of W the strips read.
   int32_t lead = 0;
@@ -137,6 +144,8 @@ void PlanStrips(const Surface& Q, const Surface& W, int32_t Phase, const StripLa
     widths += w;
   }
   if (p.all_bottom < p.all_top) p.all_bottom = p.all_top;
+  p.narrow = true;
+  for (int r = 0; r < p.nruns; ++r) p.narrow = p.narrow && p.runs[static_cast<size_t>(r)].width <= rows::kNarrow;
   // The strips of a layout lie side by side without overlapping, so they
   // cover their columns whole when their widths add up to the span.
   p.covered = p.nstrips > 0 && widths == p.src_right - p.src_left;
@@ -213,40 +222,98 @@ inline const StampRows& ByY(const FramePlan& p, int j) {
   return p.stamps[static_cast<size_t>(p.ascending ? j : p.nstamps - 1 - j)];
 }
 
-// A run's strips on one row, `width` columns each: fixed-size copies for
-// every narrow width, so that no layout of the strips is slower than another.
-using CopyRunFn = void (*)(uint32_t* d, ptrdiff_t step, const uint32_t* w0, ptrdiff_t row,
-                           const ptrdiff_t* at, int count, int width);
+// A run's strips on row `row` of W: fixed-size copies for every narrow
+// width, so that no layout of the strips is slower than another. On the rows
+// that every strip meets (kEvery), without asking each strip.
+struct RunArgs {
+  uint32_t* d;           // where the run's first strip goes on the row
+  ptrdiff_t step;        // and how far on each next one goes
+  const uint32_t* w0;    // W's first row
+  ptrdiff_t row;         // y * W's pitch
+  const ptrdiff_t* at;   // the strips' `at`
+  const StripRows* rows; // the strips, for the rows they meet
+  int count, width, y;
+};
+using CopyRunFn = void (*)(const RunArgs&);
 
+// Black pixels to copy from, as many as the widest fixed-size copy takes.
+constexpr std::array<uint32_t, rows::kNarrow> kBlack{};
+
+// n black pixels, in fixed-size moves: a few at a row's end cost less so
+// than a call to the C library.
+inline void Black(uint32_t* d, int n) {
+  for (; n > rows::kNarrow; n -= rows::kNarrow, d += rows::kNarrow)
+    rows::CopyNarrow(d, kBlack.data(), rows::kNarrow);
+  if (n > 0) rows::CopyNarrow(d, kBlack.data(), n);
+}
+
+// kWidth pixels (any number when 0): 16-byte pieces through SSE registers,
+// then a smaller move for the rest. Said outright because in the unrolled
+// loops below the Windows compiler turns a 16-byte memcpy into two 8-byte
+// moves, twice the loads and stores.
 template <int kWidth>
-void CopyRun(uint32_t* d, ptrdiff_t step, const uint32_t* w0, ptrdiff_t row, const ptrdiff_t* at,
-             int count, int /*width*/) {
+inline void CopyPixels(uint32_t* d, const uint32_t* s, size_t bytes) {
+  if constexpr (kWidth == 0) {
+    std::memcpy(d, s, bytes);
+  } else {
+    constexpr int kPieces = kWidth / 4, kTail = kWidth % 4;
+    for (int i = 0; i < kPieces; ++i) {
+#if defined(__SSE2__)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)));
+#else
+      std::memcpy(d + 4 * i, s + 4 * i, 16);
+#endif
+    }
+    if constexpr (kTail > 0)
+      std::memcpy(d + 4 * kPieces, s + 4 * kPieces, kTail * sizeof(uint32_t));
+  }
+}
+
+template <int kWidth, bool kEvery>
+void CopyRun(const RunArgs& a) {
+  // Local copies: the stores below may alias anything, so fields read through
+  // `a` would be read again after each one.
+  uint32_t* d = a.d;
+  const ptrdiff_t step = a.step, row = a.row;
+  const uint32_t* const w0 = a.w0;
+  const ptrdiff_t* const at = a.at;
+  const StripRows* const rows = a.rows;
+  const int count = a.count, y = a.y;
+  const size_t bytes = static_cast<size_t>(kWidth > 0 ? kWidth : a.width) * sizeof(uint32_t);
+  if constexpr (kEvery) {
 #pragma GCC unroll 4
-  for (int k = 0; k < count; ++k, d += step)
-    std::memcpy(d, w0 + (at[k] + row), kWidth * sizeof(uint32_t));
+    for (int k = 0; k < count; ++k, d += step) CopyPixels<kWidth>(d, w0 + (at[k] + row), bytes);
+  } else if constexpr (kWidth > 0) {
+    // Whether a strip meets the row follows the wave: black for those that
+    // do not, chosen without a branch.
+    for (int k = 0; k < count; ++k, d += step) {
+      const bool meets = y >= rows[k].top && y < rows[k].bottom;
+      const ptrdiff_t i = meets ? at[k] + row : 0;
+      CopyPixels<kWidth>(d, meets ? w0 + i : kBlack.data(), bytes);
+    }
+  } else {
+    for (int k = 0; k < count; ++k, d += step)
+      if (y >= rows[k].top && y < rows[k].bottom) CopyPixels<kWidth>(d, w0 + (at[k] + row), bytes);
+  }
 }
 
-void CopyWideRun(uint32_t* d, ptrdiff_t step, const uint32_t* w0, ptrdiff_t row,
-                 const ptrdiff_t* at, int count, int width) {
-  for (int k = 0; k < count; ++k, d += step)
-    std::memcpy(d, w0 + (at[k] + row), static_cast<size_t>(width) * sizeof(uint32_t));
-}
-
-template <size_t... kWidths>
-constexpr std::array<CopyRunFn, sizeof...(kWidths) + 1> MakeCopyRuns(
-    std::index_sequence<kWidths...>) {
-  return {CopyWideRun, CopyRun<static_cast<int>(kWidths + 1)>...};
+template <bool kEvery, size_t... kWidths>
+constexpr std::array<CopyRunFn, sizeof...(kWidths)> MakeCopyRuns(std::index_sequence<kWidths...>) {
+  return {CopyRun<static_cast<int>(kWidths), kEvery>...};
 }
 // Indexed by width, 1 to 16; 0 takes any width.
-constexpr auto kCopyRuns = MakeCopyRuns(std::make_index_sequence<16>());
+constexpr auto kCopyRuns = MakeCopyRuns<true>(std::make_index_sequence<rows::kNarrow + 1>());
+constexpr auto kCopySomeRuns = MakeCopyRuns<false>(std::make_index_sequence<rows::kNarrow + 1>());
 
-inline void CopyStrips(const FramePlan& p, uint32_t* d, const uint32_t* w0, ptrdiff_t row) {
+inline void CopyStrips(const FramePlan& p, uint32_t* d, const uint32_t* w0, int y, bool every,
+                       ptrdiff_t wpitch) {
+  const auto& copies = every ? kCopyRuns : kCopySomeRuns;
   for (int r = 0; r < p.nruns; ++r) {
     const StripRun& run = p.runs[static_cast<size_t>(r)];
-    const CopyRunFn copy =
-        run.width < static_cast<int>(kCopyRuns.size()) ? kCopyRuns[static_cast<size_t>(run.width)]
-                                                       : kCopyRuns[0];
-    copy(d + run.x, run.step, w0, row, p.at.data() + run.first, run.count, run.width);
+    const size_t i = run.width < static_cast<int>(copies.size()) ? static_cast<size_t>(run.width) : 0;
+    copies[i](RunArgs{d + run.x, run.step, w0, static_cast<ptrdiff_t>(y) * wpitch,
+                      p.at.data() + run.first, p.strips.data() + run.first, run.count, run.width, y});
   }
 }
 
@@ -276,24 +343,17 @@ void WriteRow(const FramePlan& p, Surface& Q, const Surface& W, int y, StampWind
     for (ptrdiff_t i = 0; i < bytes; i += 64) __builtin_prefetch(src + i);
   }
 
-  // Black, then the strips. Where they cover the row, only beside them.
+  // Black, then the strips. Where they cover the row, only beside them: a
+  // strip of a layout of narrow strips that does not meet the row copies
+  // black instead.
   const bool all = y >= p.all_top && y < p.all_bottom;
-  if (all && p.covered) {
-    rows::Fill(d, static_cast<size_t>(p.cover_left), 0);
-    rows::Fill(d + p.cover_right, pitch - static_cast<size_t>(p.cover_right), 0);
+  if (p.covered && (all || p.narrow)) {
+    Black(d, p.cover_left);
+    Black(d + p.cover_right, static_cast<int>(pitch) - p.cover_right);
   } else {
     rows::Fill(d, pitch, 0);
   }
-  const ptrdiff_t row = static_cast<ptrdiff_t>(y) * wpitch;
-  const StripRows* st = p.strips.data();
-  const StripRows* end = st + p.nstrips;
-  if (all) {
-    CopyStrips(p, d, w0, row);
-  } else {
-    for (; st != end; ++st)
-      if (y >= st->top && y < st->bottom)
-        rows::ApplyOp<SRCCOPY>(d + st->x, w0 + (st->at + row), st->width);
-  }
+  CopyStrips(p, d, w0, y, all, wpitch);
 
   // The stamps that meet the row, in drawing order.
   while (win.hi < p.nstamps && ByY(p, win.hi).y <= y) ++win.hi;

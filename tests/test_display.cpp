@@ -65,7 +65,7 @@ TEST_F(SetResolutionTest, AlreadyAtTheSizeStillEnumeratesAndAsks) {
 }
 
 TEST_F(SetResolutionTest, RoundsHalvesToEven) {
-  struct Case { float w, h; uint32_t want_w, want_h; } cases[] = {
+  struct Case { float w, h; uint32_t want_w, want_h; } const cases[] = {
       {640.5f, 479.5f, 640, 480},
       {641.5f, 480.5f, 642, 480},
       {639.4f, 480.6f, 639, 481},

@@ -27,7 +27,7 @@ TEST(DegToRad, UsesTheProgramsOwnDivisor) {
 }
 
 TEST(Colours, ClampAndGray) {
-  struct Case { int32_t r, g, b; Colour want; } cases[] = {
+  struct Case { int32_t r, g, b; Colour want; } const cases[] = {
       {300, -5, 128, 255 + 65536 * 128},
       {-1, 256, 0, 255 * 256},
       {12, 34, 56, 12 + 256 * 34 + 65536 * 56},
@@ -41,7 +41,7 @@ TEST(Colours, ClampAndGray) {
 }
 
 TEST(Lerp, SixtyFourBitSteps) {
-  struct Case { float a, b, t, want; } cases[] = {
+  struct Case { float a, b, t, want; } const cases[] = {
       {0, 10, 0.5f, 5}, {10, 20, 0.25f, 12.5f}, {100, 200, 1.5f, 250},
       {3, 7, 0, 3}, {3, 7, 1, 7},
   };
@@ -52,7 +52,7 @@ TEST(Lerp, SixtyFourBitSteps) {
 }
 
 TEST(RoundHalfEven, HalvesAndRange) {
-  struct Case { double v; int32_t want; } cases[] = {
+  struct Case { double v; int32_t want; } const cases[] = {
       {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {7.4999, 7},
       {3e10, INT32_MAX}, {-3e10, INT32_MIN}, {NAN, 0},
   };

@@ -59,7 +59,7 @@ TEST_F(FrameTest, FrameRateCounters) {
     double read8, read9;
     int32_t fps, count, last;
     const char* shown;
-  } steps[] = {
+  } const steps[] = {
       {100.2, 100.2, 0, 1, 100, "0 fps"},     // LastSecond 0 differs: Fps = 0
       {100.5, 100.5, 0, 2, 100, "0 fps"},
       {100.9, 101.0, 0, 3, 101, "0 fps"},     // turned between the readings: unseen
@@ -157,7 +157,7 @@ TEST_F(FrameTest, FpsTextFormats) {
   struct Case {
     int32_t fps;
     const char* text;
-  } cases[] = {{0, "0 fps"}, {7, "7 fps"}, {123, "123 fps"},
+  } const cases[] = {{0, "0 fps"}, {7, "7 fps"}, {123, "123 fps"},
                {INT32_MAX, "2147483647 fps"}, {INT32_MIN, "-2147483648 fps"}};
   for (const Case& c : cases) {
     s.Fps = c.fps;

@@ -101,7 +101,7 @@ TEST_F(FrameRows, EqualTheFrameOfTheCalls) {
   struct Pointer {
     const char* what;
     Point mouse, trail1;
-  } pointers[] = {
+  } const pointers[] = {
       {"the README's frame", {430, 150}, {406, 136}},
       {"first frame: the long run from (0, 0)", {320, 240}, {0, 0}},
       {"corner to corner", {639, 479}, {0, 0}},
@@ -183,7 +183,7 @@ TEST_F(FrameRows, OtherSizesOfQ) {
   struct Size {
     int width, height;
     Point mouse, trail1;
-  } sizes[] = {{100, 60, {90, 50}, {0, 0}},
+  } const sizes[] = {{100, 60, {90, 50}, {0, 0}},
                {641, 9, {10, 2}, {300, 0}},
                {7000, 50, {6990, 5}, {0, 5}}};
   for (const Size& z : sizes) {

@@ -42,7 +42,7 @@ TEST(TrailStamps, WorkedCases) {
     Point mouse, trail1;
     int32_t K, slot;
     std::vector<Point> pos;
-  } cases[] = {
+  } const cases[] = {
       {"span 2/3: one pixel beyond Trail[1]", {100, 100}, {102, 100}, 1, 10,
        {{103, 100}, {100, 100}}},
       {"distance 5", {100, 100}, {103, 104}, 2, 11, {{104, 105}, {102, 102}, {100, 100}}},
@@ -92,7 +92,7 @@ TEST(TrailStamps, PlainCursorCases) {
     Point mouse, trail1;
     int16_t noblur;
     bool plain;  // drawn on the plain path (Span not used)
-  } cases[] = {
+  } const cases[] = {
       {"NoBlur on a fast move", {300, 200}, {0, 0}, -1, true},
       {"NoBlur on a huge jump", {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}, -1, true},
       {"not moved", {300, 200}, {300, 200}, 0, true},
@@ -117,7 +117,7 @@ bool Touches(Point p, int w, int h) {
 TEST(TrailStamps, VisibleStampsAreExactlyThoseThatTouchTheTarget) {
   struct Case {
     Point mouse, trail1;
-  } cases[] = {
+  } const cases[] = {
       {{100, 100}, {130, 140}},       {{320, 240}, {0, 0}},
       {{-300, -300}, {900, 700}},     {{900, 700}, {-300, -300}},
       {{-100, 200}, {-60, 200}},      // all outside, left

@@ -14,7 +14,7 @@ using rendertest::PhotoPixel;
 TEST(WaveOffset, KnownStrips) {
   struct Case {
     int32_t strip, phase, offset;
-  } cases[] = {
+  } const cases[] = {
       {0, 0, 0},     // angle 0
       {22, 0, 15},   // 88
       {45, 0, 0},    // 180: the sine is a hair below 0

@@ -120,7 +120,7 @@ TEST(Picture, OrientationAndChannelOrder) {
   Surface s(20, 18);
   SetBackColor(s, 0x00123456);
   LoadPicture(s, jpeg.data(), jpeg.size());
-  struct Case { int x, y; uint32_t want; } cases[] = {
+  struct Case { int x, y; uint32_t want; } const cases[] = {
       {2, 2, 0x000000FF},    // red, top-left
       {13, 2, 0x00FF0000},   // blue, top-right
       {2, 13, 0x0000FF00},   // green, bottom
@@ -164,7 +164,7 @@ TEST(Picture, BadOrTruncatedDataThrows) {
     const char* what;
     Bytes data;
     bool header_fails;  // whether the headers alone already show the fault
-  } cases[] = {
+  } const cases[] = {
       {"empty", {}, true},
       {"two bytes", prefix(2), true},
       {"cut in the headers", prefix(100), true},
@@ -309,7 +309,7 @@ TEST(Icon, RejectsTruncatedAndMalformedFiles) {
   Bytes png = blank;
   png[22] = 0x89, png[23] = 'P', png[24] = 'N', png[25] = 'G';
 
-  struct Case { const char* what; Bytes data; } cases[] = {
+  struct Case { const char* what; Bytes data; } const cases[] = {
       {"empty", {}},
       {"directory cut", cut(5)},
       {"no entry", cut(6)},

@@ -68,7 +68,7 @@ TEST(SpriteBank, TemplatesOfElementZero) {
   SpriteBank b;
   EXPECT_EQ(b.DA.UpperIndex(), 0);
   EXPECT_EQ(b.DP.UpperIndex(), 0);
-  struct Case { const Surface& s; uint32_t back, ink; const char* name; } cases[] = {
+  struct Case { const Surface& s; uint32_t back, ink; const char* name; } const cases[] = {
       {b.DA(0), kWhite, kBlack, "DA(0)"},
       {b.DP(0), kBlack, kWhite, "DP(0)"},
   };
@@ -263,7 +263,7 @@ TEST(Cursor, PixelsJustInsideTheArcCarryTheirTrianglesGrey) {
   struct Case {
     Point p;
     int triangle;
-  } cases[] = {{{20, 21}, 0}, {{19, 22}, 1}, {{17, 24}, 4}, {{16, 25}, 5}, {{14, 26}, 7}};
+  } const cases[] = {{{20, 21}, 0}, {{19, 22}, 1}, {{17, 24}, 4}, {{16, 25}, 5}, {{14, 26}, 7}};
   const SpriteBank& b = Built();
   for (const Case& c : cases) {
     SCOPED_TRACE("pixel (" + std::to_string(c.p.x) + ", " + std::to_string(c.p.y) + ")");

@@ -70,7 +70,7 @@ TEST(Surface, RejectsSizesOutOfRange) {
 
 TEST(BitBlt, EachOperationWorksOnThePixelBits) {
   const uint32_t dv = 0xFF00F0F0u, sv = 0x0F0FCC33u;  // the top byte takes part too
-  struct Case { RasterOp op; uint32_t want; } cases[] = {
+  struct Case { RasterOp op; uint32_t want; } const cases[] = {
       {SRCCOPY, sv}, {SRCAND, dv & sv}, {SRCPAINT, dv | sv}, {SRCINVERT, dv ^ sv}};
   for (const Case& c : cases) {
     Surface d(6, 4), s(6, 4);
@@ -88,7 +88,7 @@ TEST(BitBlt, EachOperationWorksOnThePixelBits) {
 
 TEST(BitBlt, ClipsAtEveryEdgeOfBothSurfaces) {
   // dest 13 x 7, src 9 x 11 (odd sizes, so the rows have padding).
-  struct Case { int x, y, w, h, sx, sy; } cases[] = {
+  struct Case { int x, y, w, h, sx, sy; } const cases[] = {
       {0, 0, 13, 7, 0, 0},          // larger than the source
       {-3, 2, 6, 3, 0, 0},          // off the destination's left
       {10, 1, 8, 3, 0, 0},          // off its right

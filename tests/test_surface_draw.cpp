@@ -57,7 +57,7 @@ TEST(DrawLine, StepsAlongTheMajorAxisAndRoundsHalvesToTheSmallerPixel) {
     const char* what;
     float x1, y1, x2, y2;
     std::vector<Point> want;
-  } cases[] = {
+  } const cases[] = {
       {"horizontal, last point drawn", 1, 2, 5, 2, {{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}}},
       {"horizontal, reversed", 5, 2, 1, 2, {{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}}},
       {"vertical", 3, 0, 3, 3, {{3, 0}, {3, 1}, {3, 2}, {3, 3}}},
@@ -178,7 +178,7 @@ TEST(Polygon, PixelsAreSampledAtTheirIntegerPoints) {
     const char* what;
     std::vector<Point> pts;
     std::vector<std::string> want;
-  } cases[] = {
+  } const cases[] = {
       // The points of x + y = 5 lie inside the hypotenuse x + y = 6, so the
       // interior reaches the outline with no gap (sampled at the centres,
       // those pixels would lie on the edge and stay out).
@@ -244,7 +244,7 @@ TEST(Polygon, TransparentFillDrawsTheOutlineOnly) {
 }
 
 TEST(Polygon, VerticesOutsideTheSurfaceAreClipped) {
-  struct Case { const char* what; std::vector<Point> pts; } cases[] = {
+  struct Case { const char* what; std::vector<Point> pts; } const cases[] = {
       {"vertex at x = -1", {{-1, 0}, {30, 12}, {4, 40}}},
       {"vertex at x = -1, on the top-left corner row", {{-1, -1}, {20, 3}, {3, 25}}},
       {"cursor-like sector from the corner", {{0, 0}, {-1, 22}, {14, 17}}},

@@ -80,7 +80,7 @@ TEST(TextOutA, DrawsTheGlyphBitsAtTheTopLeftOnATransparentBackground) {
 
 TEST(TextOutA, UsesTheGivenLengthAndNeedsAFont) {
   TinyFont tiny;
-  struct Case { const char* what; std::string text; int length; int x; } cases[] = {
+  struct Case { const char* what; std::string text; int length; int x; } const cases[] = {
       {"shorter than the text", "aaaa", 1, 0},
       {"zero", "aaaa", 0, 0},
       {"negative", "aaaa", -3, 0},
@@ -109,7 +109,7 @@ TEST(TextOutA, UsesTheGivenLengthAndNeedsAFont) {
 
 TEST(TextOutA, ClipsAtEveryEdge) {
   TinyFont tiny;
-  struct Case { int x, y; } cases[] = {
+  struct Case { int x, y; } const cases[] = {
       {-2, 0},  {-4, 1},  {-7, 0},          // off the left, glyphs partly and wholly
       {7, 0},   {8, 1},   {9, 0},  {10, 0}, // off the right
       {1, -1},  {1, -2},                    // off the top

@@ -77,6 +77,9 @@ std::unique_ptr<Win32Backend> Win32Backend::Open(const WindowSpec& settings, std
   wc.hInstance = b->instance_;
   wc.hCursor = b->cursor_ != nullptr ? b->cursor_ : LoadCursor(nullptr, IDC_ARROW);
   wc.hbrBackground = b->back_brush_;
+  // The program's icon (resource 1) in the taskbar and Alt+Tab; null, and
+  // so the system's, in a build without the resource.
+  wc.hIcon = LoadIconA(b->instance_, MAKEINTRESOURCEA(1));
   wc.lpszClassName = kClassName;
   if (RegisterClassExA(&wc) == 0) {
     *error = LastError("cannot register the window class");

@@ -1,4 +1,5 @@
-// The program's one way to the photograph: decode the JPEG compiled into it.
+// The program's one way to the photograph: decode the JPEG compiled into it
+// (on Windows, win32/photo_pixels.cpp copies pixels a host build decoded).
 #include "platform/picture.h"
 #include "resources/embedded.h"
 
