@@ -12,7 +12,7 @@ TEST(PresentGeometry, LargestWholeScaleCentredOnTheWindow) {
   struct Case {
     int32_t ww, wh;
     PresentGeometry want;
-  } cases[] = {
+  } const cases[] = {
       {640, 480, {1, 0, 0, 640, 480, 640, 480}},
       {1024, 768, {1, 192, 144, 640, 480, 1024, 768}},
       {1280, 960, {2, 0, 0, 640, 480, 1280, 960}},
@@ -34,7 +34,7 @@ TEST(PresentGeometry, PointerMapsBackToTheFramePixelUnderIt) {
   const PresentGeometry g = FitFrame(1920, 1080, 640, 480);  // x2 at (320, 60)
   struct Case {
     Point window, frame;
-  } cases[] = {
+  } const cases[] = {
       {{320, 60}, {0, 0}},     {{321, 61}, {0, 0}},   {{322, 62}, {1, 1}},
       {{1599, 1019}, {639, 479}}, {{0, 0}, {-160, -30}}, {{319, 59}, {-1, -1}},
       {{1919, 1079}, {799, 509}},
@@ -76,7 +76,7 @@ TEST(PresentRows, ScaledPlacedAndBlackAroundInEitherOrder) {
       frame.SetPixel(x, y, static_cast<uint32_t>(x * 0x010203 + y * 0x302010 + 0x0A0B0C) & 0xFFFFFF);
   struct Case {
     int32_t ww, wh;
-  } cases[] = {{12, 8}, {30, 20}, {37, 29}, {50, 24}, {7, 5}};
+  } const cases[] = {{12, 8}, {30, 20}, {37, 29}, {50, 24}, {7, 5}};
   for (const Case& c : cases)
     for (bool swap : {true, false}) {
       const PresentGeometry g = FitFrame(c.ww, c.wh, 12, 8);
