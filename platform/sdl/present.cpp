@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "platform/present_rows.h"
-#include "platform/row_ops.h"
 
 namespace tw {
 
@@ -22,9 +21,9 @@ bool PresentFrame(SDL_Window* window, const Surface& frame, PresentGeometry* pla
                     s->format->format == SDL_PIXELFORMAT_ABGR8888;
   if (g.Exact() && xrgb) {
     // The usual case, the window as large as the frame: swap red and blue
-    // on the way, row by row.
+    // on the way, row by row, with the vector swap.
     for (int y = 0; y < g.frame_h; ++y)
-      rows::SwapRedBlue(
+      SwapRedBlueRow(
           reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch),
           frame.Row(y), g.frame_w, 0xFF000000u);
   } else if (xrgb || xbgr) {
