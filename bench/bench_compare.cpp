@@ -73,7 +73,11 @@ struct Strip {
 bool ClipStrip(int32_t i, int32_t phase, Strip* st) {
   const int x = tw::kWaveStripWidth * i;
   int dy = tw::WaveOffset(i, phase), sy = 0, h = tw::kWaveStripHeight;
-  if (dy < 0) { sy = -dy; h += dy; dy = 0; }
+  if (dy < 0) {
+    sy = -dy;
+    h += dy;
+    dy = 0;
+  }
   if (dy + h > kQH) h = kQH - dy;
   if (x + tw::kWaveStripWidth > kQW || h <= 0) return false;
   *st = {x, dy, sy, h};
@@ -93,8 +97,8 @@ struct PixmanFrame {
       if (sprites[t.slot] != nullptr) continue;
       // Opaque where the mask clears the pixel, in the paint's colour;
       // transparent where the mask keeps it.
-      pixman_image_t* img = pixman_image_create_bits(PIXMAN_a8b8g8r8, tw::kStampSize,
-                                                     tw::kStampSize, nullptr, 0);
+      pixman_image_t* img =
+          pixman_image_create_bits(PIXMAN_a8b8g8r8, tw::kStampSize, tw::kStampSize, nullptr, 0);
       auto* bits = pixman_image_get_data(img);
       const int stride = pixman_image_get_stride(img) / 4;
       for (int y = 0; y < tw::kStampSize; ++y)
@@ -146,15 +150,15 @@ struct SdlFrame {
   SDL_Surface* w;
   SDL_Surface* win;
   std::vector<SDL_Surface*> sprites;  // slot -> colour-keyed cursor
-  explicit SdlFrame(Scene& scene)
-      : sc(scene), q(Wrap(sc.Q)), w(Wrap(sc.W)), win(Wrap(sc.window)) {
+  explicit SdlFrame(Scene& scene) : sc(scene), q(Wrap(sc.Q)), w(Wrap(sc.W)), win(Wrap(sc.window)) {
     sprites.resize(static_cast<size_t>(sc.bank.DA.UpperIndex()) + 1, nullptr);
     for (const tw::TrailStamp& t : sc.stamps) {
       if (sprites[t.slot] != nullptr) continue;
       SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, tw::kStampSize, tw::kStampSize, 32,
                                                         SDL_PIXELFORMAT_XBGR8888);
       for (int y = 0; y < tw::kStampSize; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(img->pixels) + y * img->pitch);
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(img->pixels) + y * img->pitch);
         for (int x = 0; x < tw::kStampSize; ++x) {
           const bool opaque = (sc.bank.DA(t.slot).Pixel(x, y) & 0xFFFFFFu) == 0;
           row[x] = opaque ? sc.bank.DP(t.slot).Pixel(x, y) : kKey;
@@ -204,7 +208,10 @@ void tw::bench::CheckStrips() {
     tw::SetBackColor(ours, 0);
     tw::DrawWave(ours, sc.W, phase);
     for (int k = 0; k < 2; ++k) {
-      if (k == 0) px.Wave(phase); else sd.Wave(phase);
+      if (k == 0)
+        px.Wave(phase);
+      else
+        sd.Wave(phase);
       for (int y = 0; y < kQH; ++y)
         if (std::memcmp(ours.Row(y), sc.Q.Row(y), kQW * 4) != 0) {
           std::fprintf(stderr, "tarnwick-bench: %s strips differ from ours at phase %d, row %d\n",
@@ -247,9 +254,7 @@ void RunLayout(benchmark::State& state, const tw::StripLayout& layout) {
 void BM_frame_right_to_left(benchmark::State& state) {
   RunLayout(state, {tw::kWaveStrips, tw::kWaveStripWidth, true});
 }
-void BM_frame_5px(benchmark::State& state) {
-  RunLayout(state, {(kQW + 4) / 5, 5, false});
-}
+void BM_frame_5px(benchmark::State& state) { RunLayout(state, {(kQW + 4) / 5, 5, false}); }
 
 void BM_bound(benchmark::State& state) {
   const Scene& sc = TheScene();

@@ -8,11 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio.h"
+#include "bench/scene.h"
 #include "platform/surface.h"
 #include "render/frame_loop.h"
 #include "render/wave.h"
-#include "bench/ratio.h"
-#include "bench/scene.h"
 
 namespace {
 
@@ -64,10 +64,9 @@ void RunCold(benchmark::State& state, bool evict, bool compose) {
   }
 }
 // In the closing table: what composing adds to a frame met cold.
-const bool kRatios = tw::bench::AddRatio("BM_Frame_AfterSleep/real_time",
-                                         "BM_Present_AfterSleep/real_time") &&
-                     tw::bench::AddRatio("BM_Frame_Evicted/real_time",
-                                         "BM_Present_Evicted/real_time");
+const bool kRatios =
+    tw::bench::AddRatio("BM_Frame_AfterSleep/real_time", "BM_Present_AfterSleep/real_time") &&
+    tw::bench::AddRatio("BM_Frame_Evicted/real_time", "BM_Present_Evicted/real_time");
 
 void BM_Frame_AfterSleep(benchmark::State& state) { RunCold(state, false, true); }
 void BM_Frame_Evicted(benchmark::State& state) { RunCold(state, true, true); }

@@ -22,7 +22,9 @@ using tw::bench::Buffer;
 void Filled(tw::Surface& s, uint32_t seed) {
   for (int y = 0; y < s.Height(); ++y)
     for (int x = 0; x < s.Width(); ++x)
-      s.SetPixel(x, y, (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u) ^ seed);
+      s.SetPixel(
+          x, y,
+          (static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u) ^ seed);
 }
 
 void Bytes(benchmark::State& state, size_t bytes) {
@@ -82,7 +84,8 @@ void BM_BitBlt_Wave161x4x480(benchmark::State& state) {
   tw::Surface q(641, 481), w(641, 481);
   Filled(w, 1);
   for (auto _ : state) {
-    for (int i = 0; i <= 160; ++i) tw::BitBlt(q, 4 * i, (i * 7) % 21 - 10, 4, 480, w, 4 * i, 0, tw::SRCCOPY);
+    for (int i = 0; i <= 160; ++i)
+      tw::BitBlt(q, 4 * i, (i * 7) % 21 - 10, 4, 480, w, 4 * i, 0, tw::SRCCOPY);
     benchmark::DoNotOptimize(q.Row(0));
     benchmark::ClobberMemory();
   }

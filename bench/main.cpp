@@ -54,8 +54,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
       const double a = Best(q.name), b = Best(q.bound);
       if (a <= 0 || b <= 0) continue;
       if (!header) {
-        std::printf("\n%-34s %12s  %-28s %12s  %s\n", "operation", "best ns", "memory bound",
-                    "ns", "ratio");
+        std::printf("\n%-34s %12s  %-28s %12s  %s\n", "operation", "best ns", "memory bound", "ns",
+                    "ratio");
         header = true;
       }
       std::printf("%-34s %12.1f  %-28s %12.1f  %5.2f\n", q.name.c_str(), a, q.bound.c_str(), b,

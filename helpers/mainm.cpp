@@ -38,15 +38,15 @@ void PrintAt(Surface& target, int32_t x, int32_t y, std::string_view text) {
       const unsigned char c = static_cast<unsigned char>(text[i]);
       buf[i] = c < 0x80 ? static_cast<char>(c) : '?';
     }
-    TextOutA(target, static_cast<int>(std::clamp<int64_t>(cx, INT32_MIN, INT32_MAX)), y,
-             buf.data(), static_cast<int>(n));
+    TextOutA(target, static_cast<int>(std::clamp<int64_t>(cx, INT32_MIN, INT32_MAX)), y, buf.data(),
+             static_cast<int>(n));
     cx += static_cast<int64_t>(n) * cell;
     text.remove_prefix(n);
   }
 }
 
-void FillTriangle(Surface& target, int32_t x1, int32_t y1, int32_t x2,
-                  int32_t y2, int32_t x3, int32_t y3) {
+void FillTriangle(Surface& target, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
+                  int32_t y3) {
   const Point pts[3] = {{x1, y1}, {x2, y2}, {x3, y3}};
   Polygon(target, pts, 3);
 }

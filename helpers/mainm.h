@@ -22,8 +22,8 @@ Colour GrayRGB(int32_t v);
 void PrintAt(Surface& target, int32_t x, int32_t y, std::string_view text);
 
 // Fills and outlines the triangle of the three points, in argument order.
-void FillTriangle(Surface& target, int32_t x1, int32_t y1, int32_t x2,
-                  int32_t y2, int32_t x3, int32_t y3);
+void FillTriangle(Surface& target, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
+                  int32_t y3);
 
 // a + (b - a) * t in 64-bit steps, rounded to a 32-bit float.
 float Lerp(float a, float b, float t);

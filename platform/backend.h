@@ -87,8 +87,7 @@ class Backend {
   // Display modes: mode number 0, 1, ... fills `mode` and returns nonzero
   // while the display has such a mode; ENUM_CURRENT_SETTINGS reads the
   // current one. `device` null means the display the program runs on.
-  virtual int EnumDisplaySettingsA(const char* device, uint32_t mode_number,
-                                   DevMode* mode) = 0;
+  virtual int EnumDisplaySettingsA(const char* device, uint32_t mode_number, DevMode* mode) = 0;
   // Asks for the width and height (and whatever else dmFields names) of
   // `mode`; returns DISP_CHANGE_SUCCESSFUL or a failure code.
   virtual int32_t ChangeDisplaySettingsA(DevMode* mode, uint32_t flags) = 0;

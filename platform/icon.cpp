@@ -13,9 +13,7 @@
 namespace tw {
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error("icon: " + what);
-}
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("icon: " + what); }
 
 uint32_t U16(const unsigned char* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
 uint32_t U32(const unsigned char* p) {
@@ -41,8 +39,7 @@ Icon ReadIcon(const unsigned char* data, unsigned long size) {
   const int height = entry[1] == 0 ? 256 : entry[1];
   const uint32_t bytes = U32(entry + 8);
   const uint32_t offset = U32(entry + 12);
-  if (offset > size || bytes > size - offset)
-    Fail("image data lies outside the file");
+  if (offset > size || bytes > size - offset) Fail("image data lies outside the file");
   if (bytes < kInfoHeaderSize) Fail("image too short for its bitmap header");
 
   const unsigned char* img = data + offset;
@@ -57,8 +54,8 @@ Icon ReadIcon(const unsigned char* data, unsigned long size) {
   const uint32_t compression = U32(img + 16);
   if (bmp_width != width || bmp_height != 2 * height)
     Fail("bitmap size " + std::to_string(bmp_width) + "x" + std::to_string(bmp_height) +
-         " does not match the directory's " + std::to_string(width) + "x" +
-         std::to_string(height) + " (height doubled)");
+         " does not match the directory's " + std::to_string(width) + "x" + std::to_string(height) +
+         " (height doubled)");
   if (planes != 1) Fail("bitmap must have one plane");
   if (compression != 0) Fail("compressed bitmaps are not supported");
   if (bpp != 24 && bpp != 32)
@@ -87,8 +84,8 @@ Icon ReadIcon(const unsigned char* data, unsigned long size) {
     for (int x = 0; x < width; ++x) {
       const unsigned char* p = crow + x * step;  // blue, green, red
       const size_t i = static_cast<size_t>(y) * width + x;
-      icon.colour[i] = static_cast<Colour>(uint32_t{p[2]} | uint32_t{p[1]} << 8 |
-                                           uint32_t{p[0]} << 16);
+      icon.colour[i] =
+          static_cast<Colour>(uint32_t{p[2]} | uint32_t{p[1]} << 8 | uint32_t{p[0]} << 16);
       icon.transparent[i] = (mrow[x / 8] >> (7 - x % 8)) & 1;
     }
   }

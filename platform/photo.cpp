@@ -5,8 +5,6 @@
 
 namespace tw {
 
-void LoadPhoto(Surface& W) {
-  LoadPicture(W, embedded::photo_jpg, embedded::photo_jpg_size);
-}
+void LoadPhoto(Surface& W) { LoadPicture(W, embedded::photo_jpg, embedded::photo_jpg_size); }
 
 }  // namespace tw

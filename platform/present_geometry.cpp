@@ -17,8 +17,7 @@ int32_t Clamp32(int64_t v) {
 
 }  // namespace
 
-PresentGeometry FitFrame(int32_t window_w, int32_t window_h, int32_t frame_w,
-                         int32_t frame_h) {
+PresentGeometry FitFrame(int32_t window_w, int32_t window_h, int32_t frame_w, int32_t frame_h) {
   PresentGeometry g;
   g.window_w = std::max(window_w, 1);
   g.window_h = std::max(window_h, 1);

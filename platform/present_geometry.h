@@ -11,8 +11,8 @@
 namespace tw {
 
 struct PresentGeometry {
-  int32_t scale = 1;      // each frame pixel is scale x scale window pixels
-  int32_t x0 = 0, y0 = 0;  // window position of the frame's top-left pixel
+  int32_t scale = 1;                   // each frame pixel is scale x scale window pixels
+  int32_t x0 = 0, y0 = 0;              // window position of the frame's top-left pixel
   int32_t frame_w = 0, frame_h = 0;    // frame pixels shown
   int32_t window_w = 0, window_h = 0;  // the window's client size
 
@@ -26,8 +26,7 @@ struct PresentGeometry {
 // The placement of a frame_w x frame_h frame in a window_w x window_h window.
 // A window smaller than the frame shows its top-left part at scale 1.
 // Sizes below 1 count as 1.
-PresentGeometry FitFrame(int32_t window_w, int32_t window_h, int32_t frame_w,
-                         int32_t frame_h);
+PresentGeometry FitFrame(int32_t window_w, int32_t window_h, int32_t frame_w, int32_t frame_h);
 
 // A window position as a frame position through the same scale and offset,
 // rounding towards the frame pixel under it (positions left of or above the

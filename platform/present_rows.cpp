@@ -35,8 +35,7 @@ void SwapScalar(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uin
 #define TW_SWAP_BYTES 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15
 
 __attribute__((target("ssse3"))) void SwapSsse3(uint32_t* __restrict d,
-                                                const uint32_t* __restrict s, int n,
-                                                uint32_t top) {
+                                                const uint32_t* __restrict s, int n, uint32_t top) {
   const __m128i shuf = _mm_setr_epi8(TW_SWAP_BYTES);
   const __m128i low = _mm_set1_epi32(0x00FFFFFF);
   const __m128i hi = _mm_set1_epi32(static_cast<int>(top));
@@ -56,9 +55,8 @@ __attribute__((target("ssse3"))) void SwapSsse3(uint32_t* __restrict d,
   rows::SwapRedBlue(d + i, s + i, n - i, top);
 }
 
-__attribute__((target("avx2"))) void SwapAvx2(uint32_t* __restrict d,
-                                              const uint32_t* __restrict s, int n,
-                                              uint32_t top) {
+__attribute__((target("avx2"))) void SwapAvx2(uint32_t* __restrict d, const uint32_t* __restrict s,
+                                              int n, uint32_t top) {
   const __m256i shuf = _mm256_setr_epi8(TW_SWAP_BYTES, TW_SWAP_BYTES);
   const __m256i low = _mm256_set1_epi32(0x00FFFFFF);
   const __m256i hi = _mm256_set1_epi32(static_cast<int>(top));
@@ -104,7 +102,6 @@ inline void Convert(uint32_t* d, const uint32_t* s, int n, PixelOrder order, uin
     KeepScalar(d, s, n, top);
 }
 
-
 }  // namespace
 
 const char* SwapKind() {
@@ -116,10 +113,10 @@ const char* SwapKind() {
 std::span<const SwapVariant> SwapVariants() {
   static const SwapVariant all[] = {
 #if TW_X86_SWAP
-      {"avx2", SwapAvx2},
-      {"ssse3", SwapSsse3},
+    {"avx2", SwapAvx2},
+    {"ssse3", SwapSsse3},
 #endif
-      {"scalar", SwapScalar},
+    {"scalar", SwapScalar},
   };
   static const size_t first = [] {
     size_t i = 0;
@@ -129,9 +126,7 @@ std::span<const SwapVariant> SwapVariants() {
   return std::span<const SwapVariant>(all).subspan(first);
 }
 
-void SwapRedBlueRow(uint32_t* d, const uint32_t* s, int n, uint32_t top) {
-  Swap()(d, s, n, top);
-}
+void SwapRedBlueRow(uint32_t* d, const uint32_t* s, int n, uint32_t top) { Swap()(d, s, n, top); }
 
 namespace {
 
@@ -184,7 +179,8 @@ void WriteRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t
       if (borders)
         std::memcpy(d, row_at(y - 1), static_cast<size_t>(g.window_w) * sizeof(uint32_t));
       else
-        std::memcpy(d + left, row_at(y - 1) + left, static_cast<size_t>(shown_w) * sizeof(uint32_t));
+        std::memcpy(d + left, row_at(y - 1) + left,
+                    static_cast<size_t>(shown_w) * sizeof(uint32_t));
       continue;
     }
     if (borders) rows::Fill(d, static_cast<size_t>(left), top);
@@ -199,15 +195,13 @@ void WriteRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t
 
 }  // namespace
 
-void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst,
-                     size_t pitch_bytes, PixelOrder order, uint32_t top, int32_t row_begin,
-                     int32_t row_end) {
+void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t pitch_bytes,
+                     PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end) {
   WriteRows(frame, g, dst, pitch_bytes, order, top, row_begin, row_end, true);
 }
 
-void WriteFrameRows(const Surface& frame, const PresentGeometry& g, void* dst,
-                    size_t pitch_bytes, PixelOrder order, uint32_t top, int32_t row_begin,
-                    int32_t row_end) {
+void WriteFrameRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t pitch_bytes,
+                    PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end) {
   WriteRows(frame, g, dst, pitch_bytes, order, top, row_begin, row_end, false);
 }
 

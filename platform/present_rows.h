@@ -22,16 +22,14 @@ enum class PixelOrder {
 // left g.frame_w x g.frame_h becomes g.scale x g.scale pixels at
 // (g.x0 + x * g.scale, g.y0 + y * g.scale), with the top byte set to `top`;
 // everything else is black with that top byte.
-void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst,
-                     size_t pitch_bytes, PixelOrder order, uint32_t top, int32_t row_begin,
-                     int32_t row_end);
+void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t pitch_bytes,
+                     PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end);
 
 // The same rows, but only the frame's own pixels: the black around the
 // frame is left as an earlier WriteWindowRows of the same geometry wrote it
 // (an image used again for the next frame keeps its border).
-void WriteFrameRows(const Surface& frame, const PresentGeometry& g, void* dst,
-                    size_t pitch_bytes, PixelOrder order, uint32_t top, int32_t row_begin,
-                    int32_t row_end);
+void WriteFrameRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t pitch_bytes,
+                    PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end);
 
 // n pixels from the frame's 0x00BBGGRR to 0xXXRRGGBB, `top` (0 or 0xFF000000)
 // or-ed in (d and s do not overlap): the row swap WriteWindowRows uses, with the

@@ -78,7 +78,8 @@ inline void ApplyOp(uint32_t* d, const uint32_t* s, int w) {
     else
       std::memcpy(d, s, static_cast<size_t>(w) * sizeof(uint32_t));
   } else {
-    using Op = std::conditional_t<op == SRCAND, OpAnd, std::conditional_t<op == SRCPAINT, OpOr, OpXor>>;
+    using Op =
+        std::conditional_t<op == SRCAND, OpAnd, std::conditional_t<op == SRCPAINT, OpOr, OpXor>>;
     Combine<Op>(d, s, w);
   }
 }
@@ -100,8 +101,7 @@ inline void GlyphRow(uint32_t* d, const uint8_t* bits, int c0, int c1, uint32_t 
 
 // n pixels from 0x00BBGGRR to the desktops' 0xXXRRGGBB, the top byte set
 // to `top`.
-inline void SwapRedBlue(uint32_t* __restrict d, const uint32_t* __restrict s, int n,
-                        uint32_t top) {
+inline void SwapRedBlue(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t top) {
   for (int i = 0; i < n; ++i) {
     const uint32_t c = s[i];
     d[i] = top | (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);

@@ -32,11 +32,10 @@ constexpr size_t kHugeFrom = size_t{512} << 10;
 }  // namespace
 
 void Surface::Free::operator()(uint32_t* p) const {
-  ::operator delete(p, std::align_val_t{align});
+  ::operator delete (p, std::align_val_t{align});
 }
 
-Surface::Surface(int width, int height)
-    : width_(width), height_(height), pitch_(PitchFor(width)) {
+Surface::Surface(int width, int height) : width_(width), height_(height), pitch_(PitchFor(width)) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
     throw std::invalid_argument("surface size out of range");
   }
@@ -47,7 +46,7 @@ Surface::Surface(int width, int height)
     bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   }
   // Aligned new rather than aligned_alloc, which the Windows C library lacks.
-  void* p = ::operator new(bytes, std::align_val_t{align});
+  void* p = ::operator new (bytes, std::align_val_t{align});
   storage_ = std::unique_ptr<uint32_t, Free>(static_cast<uint32_t*>(p), Free{align});
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   madvise(p, bytes, MADV_HUGEPAGE);  // only a hint: small pages work too
@@ -96,8 +95,7 @@ bool ToPixel(float v, int64_t* out) {
 // included; the minor coordinate is rounded to the nearest pixel, exact halves
 // going to the smaller one. Only the steps whose pixels fall on the surface are
 // visited, so a long line costs no more than the surface is wide.
-void PlotLine(Surface& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
-              uint32_t colour) {
+void PlotLine(Surface& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour) {
   const int64_t dx = x2 - x1, dy = y2 - y1;
   const bool x_major = std::llabs(dx) >= std::llabs(dy);
   const int64_t n = x_major ? std::llabs(dx) : std::llabs(dy);
@@ -139,9 +137,7 @@ void PlotLine(Surface& s, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
 
 void DrawLine(Surface& s, float x1, float y1, float x2, float y2) {
   int64_t ax, ay, bx, by;
-  if (!ToPixel(x1, &ax) || !ToPixel(y1, &ay) || !ToPixel(x2, &bx) ||
-      !ToPixel(y2, &by))
-    return;
+  if (!ToPixel(x1, &ax) || !ToPixel(y1, &ay) || !ToPixel(x2, &bx) || !ToPixel(y2, &by)) return;
   PlotLine(s, ax, ay, bx, by, static_cast<uint32_t>(s.fore_color));
 }
 
@@ -213,8 +209,8 @@ void CombineRowInPlace(uint32_t* d, const uint32_t* s, int w, bool backward) {
 // A transfer within one surface, from the row pointers d and s, stepping by
 // the pitches (negative for bottom up); the rows may overlap.
 template <class Op>
-void CombineRowsInPlace(uint32_t* d, const uint32_t* s, ptrdiff_t dpitch, ptrdiff_t spitch,
-                        int w, int h, bool backward) {
+void CombineRowsInPlace(uint32_t* d, const uint32_t* s, ptrdiff_t dpitch, ptrdiff_t spitch, int w,
+                        int h, bool backward) {
   for (int r = 0; r < h; ++r, d += dpitch, s += spitch) CombineRowInPlace<Op>(d, s, w, backward);
 }
 
@@ -226,15 +222,19 @@ void ApplyRows(uint32_t* d, const uint32_t* s, ptrdiff_t dpitch, ptrdiff_t spitc
 
 }  // namespace
 
-void BitBlt(Surface& dest, int x, int y, int width, int height,
-            const Surface& src, int sx, int sy, RasterOp op) {
+void BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& src, int sx, int sy,
+            RasterOp op) {
   int64_t dx = x, dy = y, w = width, h = height, sx0 = sx, sy0 = sy;
   if (w <= 0 || h <= 0) return;
   // Clip the left/top edges against both surfaces, then the right/bottom.
   int64_t cut = std::max<int64_t>({0, -dx, -sx0});
-  dx += cut; sx0 += cut; w -= cut;
+  dx += cut;
+  sx0 += cut;
+  w -= cut;
   cut = std::max<int64_t>({0, -dy, -sy0});
-  dy += cut; sy0 += cut; h -= cut;
+  dy += cut;
+  sy0 += cut;
+  h -= cut;
   w = std::min<int64_t>({w, dest.Width() - dx, src.Width() - sx0});
   h = std::min<int64_t>({h, dest.Height() - dy, src.Height() - sy0});
   if (w <= 0 || h <= 0) return;

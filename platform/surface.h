@@ -44,9 +44,7 @@ class Surface {
   const uint32_t* Row(int y) const { return pixels_ + static_cast<size_t>(y) * pitch_; }
   uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
   void SetPixel(int x, int y, uint32_t c) { Row(y)[x] = c; }
-  bool Contains(int x, int y) const {
-    return x >= 0 && y >= 0 && x < width_ && y < height_;
-  }
+  bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
   // Drawing state, set through the free functions below.
   Colour back_color = 0;
@@ -98,8 +96,8 @@ void TextOutA(Surface& s, int x, int y, const char* text, int length);
 // surface row by row: the set bits of cell row y - top of each character, in
 // `colour`, on `row`, a row `width` pixels wide. Nothing when y lies outside
 // the cells.
-void TextRow(uint32_t* row, int width, int y, int x, int top, const BitmapFont& f,
-             const char* text, int length, uint32_t colour);
+void TextRow(uint32_t* row, int width, int y, int x, int top, const BitmapFont& f, const char* text,
+             int length, uint32_t colour);
 
 // Block transfer of a width x height rectangle from src at (sx, sy) to dest at
 // (x, y), per pixel on the bits: SRCCOPY d = s, SRCAND d &= s, SRCPAINT d |= s,
@@ -107,8 +105,8 @@ void TextRow(uint32_t* row, int width, int y, int x, int top, const BitmapFont& 
 // nothing outside either. Overlapping rectangles on one surface behave as if
 // the source were read before anything is written. The rectangle is clipped
 // once; the rows then run in plain loops.
-void BitBlt(Surface& dest, int x, int y, int width, int height,
-            const Surface& src, int sx, int sy, RasterOp op);
+void BitBlt(Surface& dest, int x, int y, int width, int height, const Surface& src, int sx, int sy,
+            RasterOp op);
 
 // An indexed set of surfaces grown from a template element 0.
 class SurfaceArray {

@@ -6,8 +6,8 @@
 
 namespace tw {
 
-void TextRow(uint32_t* row, int width, int y, int x, int top, const BitmapFont& f,
-             const char* text, int length, uint32_t colour) {
+void TextRow(uint32_t* row, int width, int y, int x, int top, const BitmapFont& f, const char* text,
+             int length, uint32_t colour) {
   const int64_t r = int64_t{y} - top;  // the cell row that lands on row y
   if (r < 0 || r >= f.height || !text) return;
   const int bpr = f.BytesPerRow();

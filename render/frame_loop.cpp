@@ -13,9 +13,7 @@ namespace tw {
 namespace {
 
 // Counters wrap from 2^31 - 1 to -2^31.
-int32_t Increment(int32_t v) {
-  return static_cast<int32_t>(static_cast<uint32_t>(v) + 1u);
-}
+int32_t Increment(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) + 1u); }
 
 }  // namespace
 

@@ -42,9 +42,9 @@ constexpr int kMaxStamps = 2048;
 constexpr int kPrefetchRows = 4;
 
 struct StripRows {
-  int32_t x, width;   // columns of Q (and of W)
+  int32_t x, width;     // columns of Q (and of W)
   int32_t top, bottom;  // rows [top, bottom) of Q that it meets
-  ptrdiff_t at;       // row y, column x + i comes from W's pixel at + y * pitch + i
+  ptrdiff_t at;         // row y, column x + i comes from W's pixel at + y * pitch + i
 };
 
 struct StampRows {
@@ -117,7 +117,8 @@ void PlanStrips(const Surface& Q, const Surface& W, int32_t Phase, const StripLa
     const int64_t cut = std::max<int64_t>(0, -int64_t{offset});
     const int64_t top = offset + cut;
     const int64_t w = std::min<int64_t>({layout.width, Q.Width() - x, W.Width() - x});
-    const int64_t h = std::min<int64_t>({kWaveStripHeight - cut, Q.Height() - top, W.Height() - cut});
+    const int64_t h =
+        std::min<int64_t>({kWaveStripHeight - cut, Q.Height() - top, W.Height() - cut});
     if (w <= 0 || h <= 0) continue;
     StripRows& st = p.strips[static_cast<size_t>(p.nstrips++)];
     st.x = static_cast<int32_t>(x);
@@ -145,7 +146,8 @@ void PlanStrips(const Surface& Q, const Surface& W, int32_t Phase, const StripLa
   }
   if (p.all_bottom < p.all_top) p.all_bottom = p.all_top;
   p.narrow = true;
-  for (int r = 0; r < p.nruns; ++r) p.narrow = p.narrow && p.runs[static_cast<size_t>(r)].width <= rows::kNarrow;
+  for (int r = 0; r < p.nruns; ++r)
+    p.narrow = p.narrow && p.runs[static_cast<size_t>(r)].width <= rows::kNarrow;
   // The strips of a layout lie side by side without overlapping, so they
   // cover their columns whole when their widths add up to the span.
   p.covered = p.nstrips > 0 && widths == p.src_right - p.src_left;
@@ -160,43 +162,45 @@ bool PlanStamps(const Surface& Q, const SpriteBank& bank, Point MousePos, Point 
   p.ascending = true;
   p.mask = p.paint = nullptr;
   bool fits = true, rising = false, falling = false;
-  ForEachVisibleTrailStamp(
-      MousePos, Trail1, NoBlur, Q.Width(), Q.Height(), [&](const TrailStamp& t) {
-        if (!fits) return;
-        const Surface& mask = bank.DA(t.slot);
-        const Surface& paint = bank.DP(t.slot);
-        if (p.mask == nullptr) {
-          p.mask = &mask;
-          p.paint = &paint;
-        }
-        // One slot of one size serves every stamp of a frame.
-        if (&mask != p.mask || &paint != p.paint || mask.Width() != paint.Width() ||
-            mask.Height() != paint.Height() || mask.Width() < kStampSize ||
-            mask.Height() < kStampSize) {
-          fits = false;
-          return;
-        }
-        // As BitBlt clips a 40 x 40 transfer from (0, 0) of the slot.
-        const int64_t x = t.pos.x, y = t.pos.y;
-        const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(x + kStampSize, Q.Width());
-        const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(y + kStampSize, Q.Height());
-        if (left >= right || top >= bottom) return;
-        if (p.nstamps > 0) {
-          const StampRows& last = p.stamps[static_cast<size_t>(p.nstamps - 1)];
-          // The same stamp again changes nothing: ((d & a) | p) & a | p is
-          // (d & a) | p.
-          if (last.x == x && last.y == y) return;
-          rising = rising || y > last.y;
-          falling = falling || y < last.y;
-        }
-        if (p.nstamps == kMaxStamps || (rising && falling)) {
-          fits = false;
-          return;
-        }
-        p.stamps[static_cast<size_t>(p.nstamps++)] = {static_cast<int32_t>(x), static_cast<int32_t>(y),
-                                                      static_cast<int32_t>(left),
-                                                      static_cast<int32_t>(right)};
-      });
+  ForEachVisibleTrailStamp(MousePos, Trail1, NoBlur, Q.Width(), Q.Height(),
+                           [&](const TrailStamp& t) {
+                             if (!fits) return;
+                             const Surface& mask = bank.DA(t.slot);
+                             const Surface& paint = bank.DP(t.slot);
+                             if (p.mask == nullptr) {
+                               p.mask = &mask;
+                               p.paint = &paint;
+                             }
+                             // One slot of one size serves every stamp of a frame.
+                             if (&mask != p.mask || &paint != p.paint ||
+                                 mask.Width() != paint.Width() || mask.Height() != paint.Height() ||
+                                 mask.Width() < kStampSize || mask.Height() < kStampSize) {
+                               fits = false;
+                               return;
+                             }
+                             // As BitBlt clips a 40 x 40 transfer from (0, 0) of the slot.
+                             const int64_t x = t.pos.x, y = t.pos.y;
+                             const int64_t left = std::max<int64_t>(x, 0),
+                                           right = std::min<int64_t>(x + kStampSize, Q.Width());
+                             const int64_t top = std::max<int64_t>(y, 0),
+                                           bottom = std::min<int64_t>(y + kStampSize, Q.Height());
+                             if (left >= right || top >= bottom) return;
+                             if (p.nstamps > 0) {
+                               const StampRows& last = p.stamps[static_cast<size_t>(p.nstamps - 1)];
+                               // The same stamp again changes nothing: ((d & a) | p) & a | p is
+                               // (d & a) | p.
+                               if (last.x == x && last.y == y) return;
+                               rising = rising || y > last.y;
+                               falling = falling || y < last.y;
+                             }
+                             if (p.nstamps == kMaxStamps || (rising && falling)) {
+                               fits = false;
+                               return;
+                             }
+                             p.stamps[static_cast<size_t>(p.nstamps++)] = {
+                                 static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                 static_cast<int32_t>(left), static_cast<int32_t>(right)};
+                           });
   p.ascending = !falling;
   return fits;
 }
@@ -226,12 +230,12 @@ inline const StampRows& ByY(const FramePlan& p, int j) {
 // width, so that no layout of the strips is slower than another. On the rows
 // that every strip meets (kEvery), without asking each strip.
 struct RunArgs {
-  uint32_t* d;           // where the run's first strip goes on the row
-  ptrdiff_t step;        // and how far on each next one goes
-  const uint32_t* w0;    // W's first row
-  ptrdiff_t row;         // y * W's pitch
-  const ptrdiff_t* at;   // the strips' `at`
-  const StripRows* rows; // the strips, for the rows they meet
+  uint32_t* d;            // where the run's first strip goes on the row
+  ptrdiff_t step;         // and how far on each next one goes
+  const uint32_t* w0;     // W's first row
+  ptrdiff_t row;          // y * W's pitch
+  const ptrdiff_t* at;    // the strips' `at`
+  const StripRows* rows;  // the strips, for the rows they meet
   int count, width, y;
 };
 using CopyRunFn = void (*)(const RunArgs&);
@@ -311,9 +315,11 @@ inline void CopyStrips(const FramePlan& p, uint32_t* d, const uint32_t* w0, int 
   const auto& copies = every ? kCopyRuns : kCopySomeRuns;
   for (int r = 0; r < p.nruns; ++r) {
     const StripRun& run = p.runs[static_cast<size_t>(r)];
-    const size_t i = run.width < static_cast<int>(copies.size()) ? static_cast<size_t>(run.width) : 0;
+    const size_t i =
+        run.width < static_cast<int>(copies.size()) ? static_cast<size_t>(run.width) : 0;
     copies[i](RunArgs{d + run.x, run.step, w0, static_cast<ptrdiff_t>(y) * wpitch,
-                      p.at.data() + run.first, p.strips.data() + run.first, run.count, run.width, y});
+                      p.at.data() + run.first, p.strips.data() + run.first, run.count, run.width,
+                      y});
   }
 }
 

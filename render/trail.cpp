@@ -69,8 +69,8 @@ Point TrailStepPos(Point MousePos, Point Trail1, float Span, int32_t k) {
   return {RoundHalfEven(x), RoundHalfEven(y)};
 }
 
-StepRange VisibleTrailSteps(Point MousePos, Point Trail1, const TrailPlan& plan,
-                            int32_t width, int32_t height) {
+StepRange VisibleTrailSteps(Point MousePos, Point Trail1, const TrailPlan& plan, int32_t width,
+                            int32_t height) {
   int64_t first = 0, last = plan.K;
   if (plan.plain) return {0, -1};
   const auto x = [&](int32_t k) { return TrailStepPos(MousePos, Trail1, plan.Span, k).x; };
@@ -83,8 +83,7 @@ StepRange VisibleTrailSteps(Point MousePos, Point Trail1, const TrailPlan& plan,
   return {static_cast<int32_t>(first), static_cast<int32_t>(last)};
 }
 
-void DrawTrail(Surface& Q, const SpriteBank& bank, Point MousePos, Point Trail1,
-               int16_t NoBlur) {
+void DrawTrail(Surface& Q, const SpriteBank& bank, Point MousePos, Point Trail1, int16_t NoBlur) {
   ForEachVisibleTrailStamp(MousePos, Trail1, NoBlur, Q.Width(), Q.Height(),
                            [&](const TrailStamp& s) { Stamp(Q, bank, s); });
 }

@@ -47,8 +47,8 @@ struct StepRange {
   int32_t first;
   int32_t last;
 };
-StepRange VisibleTrailSteps(Point MousePos, Point Trail1, const TrailPlan& plan,
-                            int32_t width, int32_t height);
+StepRange VisibleTrailSteps(Point MousePos, Point Trail1, const TrailPlan& plan, int32_t width,
+                            int32_t height);
 
 // Calls visit(const TrailStamp&) for every stamp of the frame in drawing
 // order: the plain cursor at MousePos, or steps K down to 0 (the one at the
@@ -67,8 +67,8 @@ void ForEachTrailStamp(Point MousePos, Point Trail1, int16_t NoBlur, Visit&& vis
 // The same stamps in the same order, leaving out those that lie wholly
 // outside a width x height target (they would draw nothing there).
 template <class Visit>
-void ForEachVisibleTrailStamp(Point MousePos, Point Trail1, int16_t NoBlur,
-                              int32_t width, int32_t height, Visit&& visit) {
+void ForEachVisibleTrailStamp(Point MousePos, Point Trail1, int16_t NoBlur, int32_t width,
+                              int32_t height, Visit&& visit) {
   const TrailPlan plan = PlanTrail(MousePos, Trail1, NoBlur);
   if (plan.plain) {
     visit(TrailStamp{kCursorSlot, MousePos});
@@ -81,7 +81,6 @@ void ForEachVisibleTrailStamp(Point MousePos, Point Trail1, int16_t NoBlur,
 
 // Stamps the cursor or its trail onto Q from the bank's slots 9 to 24: each
 // stamp is the slot's mask with SRCAND, then its paint with SRCPAINT.
-void DrawTrail(Surface& Q, const SpriteBank& bank, Point MousePos, Point Trail1,
-               int16_t NoBlur);
+void DrawTrail(Surface& Q, const SpriteBank& bank, Point MousePos, Point Trail1, int16_t NoBlur);
 
 }  // namespace tw

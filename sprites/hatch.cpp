@@ -39,9 +39,11 @@ constexpr Lin C(int32_t v) { return {v, 0}; }
 constexpr LineGroup kGroups[] = {
     // 0: single dots 4 pixels apart.
     {0, kWhite, 10, 1, {{C(0), {0, 4}, C(40), {0, 4}}}},
-    {0, kBlack, 10, 3, {{{1, 4}, C(0), {1, 4}, C(40)},
-                        {{2, 4}, C(0), {2, 4}, C(40)},
-                        {{3, 4}, C(0), {3, 4}, C(40)}}},
+    {0,
+     kBlack,
+     10,
+     3,
+     {{{1, 4}, C(0), {1, 4}, C(40)}, {{2, 4}, C(0), {2, 4}, C(40)}, {{3, 4}, C(0), {3, 4}, C(40)}}},
     // 1: every other pixel of the diagonals x + y = 0 mod 4.
     {1, kWhite, 20, 1, {{{0, 4}, C(0), C(0), {0, 4}}}},
     {1, kBlack, 20, 1, {{{0, 2}, C(0), {0, 2}, C(40)}}},

@@ -26,7 +26,10 @@ class FakeBackend : public Backend {
   };
 
   void SetHandlers(WindowEvents* events) override { events_ = events; }
-  void ShowWindow() override { calls.push_back("ShowWindow"); shown = true; }
+  void ShowWindow() override {
+    calls.push_back("ShowWindow");
+    shown = true;
+  }
   void Present(const Surface& frame) override {
     calls.push_back("Present");
     ++presents;
@@ -69,8 +72,7 @@ class FakeBackend : public Backend {
       if (m.kind == Message::kClose)
         events_->Unload(0);
       else
-        events_->MouseDown(m.button, 0, static_cast<float>(cursor.x),
-                           static_cast<float>(cursor.y));
+        events_->MouseDown(m.button, 0, static_cast<float>(cursor.x), static_cast<float>(cursor.y));
     }
     if (on_pump) on_pump();
   }
@@ -102,7 +104,7 @@ class FakeBackend : public Backend {
   // Scripts and records, all public for the tests.
   std::deque<Point> pointer;  // one entry per GetCursorPos; the last one stays
   Point cursor{};
-  std::deque<double> clock;   // one entry per SecondsSinceMidnight
+  std::deque<double> clock;  // one entry per SecondsSinceMidnight
   double now = 0;
   std::deque<Message> messages;
   std::function<void()> on_pump;  // runs at the end of every PumpMessages

@@ -55,18 +55,34 @@ void FreeAligned(void* p) {
 void* operator new(size_t n) { return Allocate(n); }
 void* operator new[](size_t n) { return Allocate(n); }
 void* operator new(size_t n, const std::nothrow_t&) noexcept {
-  try { return Allocate(n); } catch (...) { return nullptr; }
+  try {
+    return Allocate(n);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new[](size_t n, const std::nothrow_t&) noexcept {
-  try { return Allocate(n); } catch (...) { return nullptr; }
+  try {
+    return Allocate(n);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new(size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
 void* operator new[](size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
 void* operator new(size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  try { return AllocateAligned(n, a); } catch (...) { return nullptr; }
+  try {
+    return AllocateAligned(n, a);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new[](size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  try { return AllocateAligned(n, a); } catch (...) { return nullptr; }
+  try {
+    return AllocateAligned(n, a);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
@@ -79,7 +95,9 @@ void operator delete[](void* p, std::align_val_t) noexcept { FreeAligned(p); }
 void operator delete(void* p, size_t, std::align_val_t) noexcept { FreeAligned(p); }
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { FreeAligned(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { FreeAligned(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { FreeAligned(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  FreeAligned(p);
+}
 
 namespace tw {
 namespace {

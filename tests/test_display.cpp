@@ -39,10 +39,9 @@ class SetResolutionTest : public ::testing::Test {
 TEST_F(SetResolutionTest, EnumeratesToTheEndThenAsksForWidthAndHeightOnly) {
   SetResolution(fake, 640.0f, 480.0f);
   // Modes 0, 1, 2 and the call that finds no mode 3, then one change.
-  ASSERT_EQ(fake.calls, (std::vector<std::string>{
-                            "EnumDisplaySettingsA", "EnumDisplaySettingsA",
-                            "EnumDisplaySettingsA", "EnumDisplaySettingsA",
-                            "ChangeDisplaySettingsA"}));
+  ASSERT_EQ(fake.calls, (std::vector<std::string>{"EnumDisplaySettingsA", "EnumDisplaySettingsA",
+                                                  "EnumDisplaySettingsA", "EnumDisplaySettingsA",
+                                                  "ChangeDisplaySettingsA"}));
   ASSERT_EQ(fake.changes.size(), 1u);
   const DevMode& asked = fake.changes[0];
   EXPECT_EQ(asked.dmFields, 0x00180000u);
@@ -65,7 +64,10 @@ TEST_F(SetResolutionTest, AlreadyAtTheSizeStillEnumeratesAndAsks) {
 }
 
 TEST_F(SetResolutionTest, RoundsHalvesToEven) {
-  struct Case { float w, h; uint32_t want_w, want_h; } const cases[] = {
+  struct Case {
+    float w, h;
+    uint32_t want_w, want_h;
+  } const cases[] = {
       {640.5f, 479.5f, 640, 480},
       {641.5f, 480.5f, 642, 480},
       {639.4f, 480.6f, 639, 481},

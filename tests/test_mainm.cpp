@@ -14,8 +14,7 @@ TEST(DegToRad, NearestFloatsOfTheUsualAngles) {
   EXPECT_EQ(DegToRad(90.0f), static_cast<float>(std::numbers::pi / 2));
   EXPECT_EQ(DegToRad(30.0f), static_cast<float>(std::numbers::pi / 6));
   EXPECT_EQ(DegToRad(0.0f), 0.0f);
-  for (float a : {1.0f, 30.0f, 135.0f, 182.25f, 1.5e7f})
-    EXPECT_EQ(DegToRad(-a), -DegToRad(a)) << a;
+  for (float a : {1.0f, 30.0f, 135.0f, 182.25f, 1.5e7f}) EXPECT_EQ(DegToRad(-a), -DegToRad(a)) << a;
 }
 
 TEST(DegToRad, UsesTheProgramsOwnDivisor) {
@@ -27,7 +26,10 @@ TEST(DegToRad, UsesTheProgramsOwnDivisor) {
 }
 
 TEST(Colours, ClampAndGray) {
-  struct Case { int32_t r, g, b; Colour want; } const cases[] = {
+  struct Case {
+    int32_t r, g, b;
+    Colour want;
+  } const cases[] = {
       {300, -5, 128, 255 + 65536 * 128},
       {-1, 256, 0, 255 * 256},
       {12, 34, 56, 12 + 256 * 34 + 65536 * 56},
@@ -41,9 +43,10 @@ TEST(Colours, ClampAndGray) {
 }
 
 TEST(Lerp, SixtyFourBitSteps) {
-  struct Case { float a, b, t, want; } const cases[] = {
-      {0, 10, 0.5f, 5}, {10, 20, 0.25f, 12.5f}, {100, 200, 1.5f, 250},
-      {3, 7, 0, 3}, {3, 7, 1, 7},
+  struct Case {
+    float a, b, t, want;
+  } const cases[] = {
+      {0, 10, 0.5f, 5}, {10, 20, 0.25f, 12.5f}, {100, 200, 1.5f, 250}, {3, 7, 0, 3}, {3, 7, 1, 7},
   };
   for (const Case& c : cases) EXPECT_EQ(Lerp(c.a, c.b, c.t), c.want);
   // The difference is taken in 64 bits: with 32-bit floats b - a would round.
@@ -52,9 +55,12 @@ TEST(Lerp, SixtyFourBitSteps) {
 }
 
 TEST(RoundHalfEven, HalvesAndRange) {
-  struct Case { double v; int32_t want; } const cases[] = {
-      {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {7.4999, 7},
-      {3e10, INT32_MAX}, {-3e10, INT32_MIN}, {NAN, 0},
+  struct Case {
+    double v;
+    int32_t want;
+  } const cases[] = {
+      {0.5, 0},    {1.5, 2},          {2.5, 2},           {-0.5, 0}, {-1.5, -2},
+      {7.4999, 7}, {3e10, INT32_MAX}, {-3e10, INT32_MIN}, {NAN, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.v), c.want) << c.v;
 }

@@ -19,7 +19,7 @@ TEST(PresentGeometry, LargestWholeScaleCentredOnTheWindow) {
       {1920, 1080, {2, 320, 60, 640, 480, 1920, 1080}},
       {3840, 2160, {4, 640, 120, 640, 480, 3840, 2160}},
       {1279, 1000, {1, 319, 260, 640, 480, 1279, 1000}},  // one pixel short of x2
-      {600, 400, {1, 0, 0, 640, 480, 600, 400}},           // smaller: top-left part
+      {600, 400, {1, 0, 0, 640, 480, 600, 400}},          // smaller: top-left part
       {0, -5, {1, 0, 0, 640, 480, 1, 1}},
   };
   for (const Case& c : cases) {
@@ -35,7 +35,7 @@ TEST(PresentGeometry, PointerMapsBackToTheFramePixelUnderIt) {
   struct Case {
     Point window, frame;
   } const cases[] = {
-      {{320, 60}, {0, 0}},     {{321, 61}, {0, 0}},   {{322, 62}, {1, 1}},
+      {{320, 60}, {0, 0}},        {{321, 61}, {0, 0}},   {{322, 62}, {1, 1}},
       {{1599, 1019}, {639, 479}}, {{0, 0}, {-160, -30}}, {{319, 59}, {-1, -1}},
       {{1919, 1079}, {799, 509}},
   };
@@ -73,7 +73,8 @@ TEST(PresentRows, ScaledPlacedAndBlackAroundInEitherOrder) {
   Surface frame(13, 9);  // a frame with padding beyond what is shown
   for (int y = 0; y < frame.Height(); ++y)
     for (int x = 0; x < frame.Width(); ++x)
-      frame.SetPixel(x, y, static_cast<uint32_t>(x * 0x010203 + y * 0x302010 + 0x0A0B0C) & 0xFFFFFF);
+      frame.SetPixel(x, y,
+                     static_cast<uint32_t>(x * 0x010203 + y * 0x302010 + 0x0A0B0C) & 0xFFFFFF);
   struct Case {
     int32_t ww, wh;
   } const cases[] = {{12, 8}, {30, 20}, {37, 29}, {50, 24}, {7, 5}};

@@ -43,8 +43,9 @@ struct FrameTest : ::testing::Test {
 TEST_F(FrameTest, CallsTheDesktopInFrameOrder) {
   b.pointer = {{10, 20}};
   RunFrame(b, parts, s);
-  const std::vector<std::string> want = {"GetCursorPos", "Present", "SecondsSinceMidnight",
-                                         "SecondsSinceMidnight", "PumpMessages", "SleepEx"};
+  const std::vector<std::string> want = {"GetCursorPos",         "Present",
+                                         "SecondsSinceMidnight", "SecondsSinceMidnight",
+                                         "PumpMessages",         "SleepEx"};
   EXPECT_EQ(b.calls, want);
   EXPECT_EQ(b.last_sleep_ms, 1u);
   EXPECT_TRUE(b.last_sleep_alertable);
@@ -60,17 +61,17 @@ TEST_F(FrameTest, FrameRateCounters) {
     int32_t fps, count, last;
     const char* shown;
   } const steps[] = {
-      {100.2, 100.2, 0, 1, 100, "0 fps"},     // LastSecond 0 differs: Fps = 0
+      {100.2, 100.2, 0, 1, 100, "0 fps"},  // LastSecond 0 differs: Fps = 0
       {100.5, 100.5, 0, 2, 100, "0 fps"},
-      {100.9, 101.0, 0, 3, 101, "0 fps"},     // turned between the readings: unseen
+      {100.9, 101.0, 0, 3, 101, "0 fps"},  // turned between the readings: unseen
       {101.3, 101.3, 0, 4, 101, "0 fps"},
-      {102.0, 102.0, 4, 1, 102, "0 fps"},     // first count: a part of a run
+      {102.0, 102.0, 4, 1, 102, "0 fps"},  // first count: a part of a run
       {102.5, 102.7, 4, 2, 102, "4 fps"},
       {102.99, 102.99, 4, 3, 102, "4 fps"},
-      {103.1, 103.1, 3, 1, 103, "4 fps"},     // one full second: 3 frames
+      {103.1, 103.1, 3, 1, 103, "4 fps"},  // one full second: 3 frames
       {86399.5, 86399.5, 1, 1, 86399, "3 fps"},
       {86399.9, 86399.9, 1, 2, 86399, "1 fps"},
-      {0.1, 0.1, 2, 1, 0, "1 fps"},           // midnight: back to 0 is a change
+      {0.1, 0.1, 2, 1, 0, "1 fps"},  // midnight: back to 0 is a change
       {0.6, 0.6, 2, 2, 0, "2 fps"},
   };
   for (const Step& st : steps) b.clock.insert(b.clock.end(), {st.read8, st.read9});
@@ -157,8 +158,11 @@ TEST_F(FrameTest, FpsTextFormats) {
   struct Case {
     int32_t fps;
     const char* text;
-  } const cases[] = {{0, "0 fps"}, {7, "7 fps"}, {123, "123 fps"},
-               {INT32_MAX, "2147483647 fps"}, {INT32_MIN, "-2147483648 fps"}};
+  } const cases[] = {{0, "0 fps"},
+                     {7, "7 fps"},
+                     {123, "123 fps"},
+                     {INT32_MAX, "2147483647 fps"},
+                     {INT32_MIN, "-2147483648 fps"}};
   for (const Case& c : cases) {
     s.Fps = c.fps;
     ComposeFrame(parts, s);
@@ -176,17 +180,17 @@ TEST_F(FrameTest, OneComposedFrame) {
   s.Trail[1] = {90, 10};
   s.Fps = 123456789;
   ComposeFrame(parts, s);
-  EXPECT_EQ(Q.Pixel(91, 2), 0u);                // black band, above the text
-  EXPECT_EQ(Q.Pixel(91, 14), 0u);               // black band, below the cursor
+  EXPECT_EQ(Q.Pixel(91, 2), 0u);   // black band, above the text
+  EXPECT_EQ(Q.Pixel(91, 14), 0u);  // black band, below the cursor
   EXPECT_EQ(Q.Pixel(91, 15), PhotoPixel(91, 0));
-  EXPECT_EQ(Q.Pixel(91, 12), SlotColour(9));    // cursor
+  EXPECT_EQ(Q.Pixel(91, 12), SlotColour(9));  // cursor
   EXPECT_EQ(Q.Pixel(93, 13), SlotColour(9));
-  EXPECT_EQ(Q.Pixel(94, 13), 0u);               // right of the cursor
-  EXPECT_EQ(Q.Pixel(91, 11), kWhite);           // text over the cursor
-  EXPECT_EQ(Q.Pixel(20, 8), kWhite);            // text over the wave
+  EXPECT_EQ(Q.Pixel(94, 13), 0u);      // right of the cursor
+  EXPECT_EQ(Q.Pixel(91, 11), kWhite);  // text over the cursor
+  EXPECT_EQ(Q.Pixel(20, 8), kWhite);   // text over the wave
   EXPECT_EQ(ReadCodeText(Q, 4, 4), "123456789 fps");
   EXPECT_EQ(Q.Pixel(300, 200), PhotoPixel(300, 200 - WaveOffset(75, 0)));
-  EXPECT_EQ(Q.Pixel(270, 470), 0u);             // strip 67, 15 up
+  EXPECT_EQ(Q.Pixel(270, 470), 0u);                  // strip 67, 15 up
   EXPECT_EQ(Q.Pixel(89, 480), PhotoPixel(89, 465));  // Q's extra row, not shown
 
   // What RunFrame presents is that picture's top-left 640 x 480.

@@ -4,9 +4,9 @@
 // counters.
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <cstdint>
 #include <random>
 #include <stdexcept>
 
@@ -53,8 +53,8 @@ struct RandomBank {
     return ::testing::AssertionSuccess();
   for (size_t i = 0;; ++i)
     if (a.Row(0)[i] != b.Row(0)[i])
-      return ::testing::AssertionFailure()
-             << "pixel (" << i % a.Pitch() << ", " << i / a.Pitch() << "): " << a.Row(0)[i] << " against " << b.Row(0)[i];
+      return ::testing::AssertionFailure() << "pixel (" << i % a.Pitch() << ", " << i / a.Pitch()
+                                           << "): " << a.Row(0)[i] << " against " << b.Row(0)[i];
 }
 
 struct FrameRows : ::testing::Test {
@@ -141,14 +141,18 @@ TEST_F(FrameRows, EqualTheFrameOfTheCalls) {
 
 TEST_F(FrameRows, EqualTheCallsForOtherStripLayouts) {
   // The layouts the benchmark measures, and ones cut short of Q or beyond it.
-  const StripLayout layouts[] = {
-      {kWaveStrips, kWaveStripWidth, true}, {129, 5, false}, {129, 5, true},
-      {40, 16, false}, {3, 300, false}, {700, 1, true}, {0, 4, false}};
+  const StripLayout layouts[] = {{kWaveStrips, kWaveStripWidth, true},
+                                 {129, 5, false},
+                                 {129, 5, true},
+                                 {40, 16, false},
+                                 {3, 300, false},
+                                 {700, 1, true},
+                                 {0, 4, false}};
   for (const StripLayout& l : layouts)
     for (int32_t phase : {0, 77, INT32_MAX}) {
-      SCOPED_TRACE(::testing::Message() << l.count << " strips of " << l.width
-                                        << (l.reversed ? ", right to left" : "") << ", phase "
-                                        << phase);
+      SCOPED_TRACE(::testing::Message()
+                   << l.count << " strips of " << l.width << (l.reversed ? ", right to left" : "")
+                   << ", phase " << phase);
       Surface byCalls(641, 481), byRows(641, 481);
       Form1::DefineBackBuffer(byCalls);
       Form1::DefineBackBuffer(byRows);
@@ -183,9 +187,8 @@ TEST_F(FrameRows, OtherSizesOfQ) {
   struct Size {
     int width, height;
     Point mouse, trail1;
-  } const sizes[] = {{100, 60, {90, 50}, {0, 0}},
-               {641, 9, {10, 2}, {300, 0}},
-               {7000, 50, {6990, 5}, {0, 5}}};
+  } const sizes[] = {
+      {100, 60, {90, 50}, {0, 0}}, {641, 9, {10, 2}, {300, 0}}, {7000, 50, {6990, 5}, {0, 5}}};
   for (const Size& z : sizes) {
     SCOPED_TRACE(::testing::Message() << z.width << " x " << z.height);
     LoopState s;

@@ -22,8 +22,10 @@ StampRun Stamps(Point mouse, Point trail1, int16_t noblur) {
   StampRun r;
   bool first = true;
   ForEachTrailStamp(mouse, trail1, noblur, [&](const TrailStamp& s) {
-    if (first) r.slot = s.slot;
-    else if (r.slot != s.slot) r.slot = -1;
+    if (first)
+      r.slot = s.slot;
+    else if (r.slot != s.slot)
+      r.slot = -1;
     first = false;
     r.pos.push_back(s.pos);
   });
@@ -42,6 +44,7 @@ TEST(TrailStamps, WorkedCases) {
     Point mouse, trail1;
     int32_t K, slot;
     std::vector<Point> pos;
+    // clang-format off
   } const cases[] = {
       {"span 2/3: one pixel beyond Trail[1]", {100, 100}, {102, 100}, 1, 10,
        {{103, 100}, {100, 100}}},
@@ -55,6 +58,7 @@ TEST(TrailStamps, WorkedCases) {
       {"47 down: one beyond", {200, 100}, {200, 147}, 16, 24, Column(200, 148, 100, -3)},
       {"45 straight up", {200, 145}, {200, 100}, 15, 24, Column(200, 100, 145, 3)},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TrailPlan plan = PlanTrail(c.mouse, c.trail1, 0);
@@ -117,6 +121,7 @@ bool Touches(Point p, int w, int h) {
 TEST(TrailStamps, VisibleStampsAreExactlyThoseThatTouchTheTarget) {
   struct Case {
     Point mouse, trail1;
+    // clang-format off
   } const cases[] = {
       {{100, 100}, {130, 140}},       {{320, 240}, {0, 0}},
       {{-300, -300}, {900, 700}},     {{900, 700}, {-300, -300}},
@@ -128,9 +133,10 @@ TEST(TrailStamps, VisibleStampsAreExactlyThoseThatTouchTheTarget) {
       {{5, 5}, {5, 5}},               // plain
       {{1000, 1000}, {2000, 3000}},   // all outside, right
   };
+  // clang-format on
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.mouse.x << "," << c.mouse.y << " -> "
-                                      << c.trail1.x << "," << c.trail1.y);
+    SCOPED_TRACE(::testing::Message()
+                 << c.mouse.x << "," << c.mouse.y << " -> " << c.trail1.x << "," << c.trail1.y);
     std::vector<TrailStamp> all, shown;
     ForEachTrailStamp(c.mouse, c.trail1, 0, [&](const TrailStamp& s) {
       if (Touches(s.pos, 641, 481) || PlanTrail(c.mouse, c.trail1, 0).plain) all.push_back(s);
@@ -184,11 +190,10 @@ struct TrailPicture : ::testing::Test {
       for (int x = 0; x < Q.Width(); ++x) {
         uint32_t want = kGrey;
         for (const auto& [p, slot] : stamps)  // later stamps lie on top
-          if (x >= p.x && x < p.x + kBlock && y >= p.y && y < p.y + kBlock)
-            want = SlotColour(slot);
+          if (x >= p.x && x < p.x + kBlock && y >= p.y && y < p.y + kBlock) want = SlotColour(slot);
         if (Q.Pixel(x, y) != want && ++bad <= 5)
-          ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << Q.Pixel(x, y)
-                        << " want " << want;
+          ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << Q.Pixel(x, y) << " want "
+                        << want;
       }
     EXPECT_EQ(bad, 0);
   }
@@ -219,8 +224,9 @@ TEST_F(TrailPicture, ClippedAtTheEdges) {
   // clipped, the ones wholly outside draw nothing.
   DrawTrail(Q, tb.bank, {1, -2}, {-30, -2}, 0);
   std::vector<std::pair<Point, int>> want;
-  ForEachTrailStamp({1, -2}, {-30, -2}, 0,
-                    [&](const TrailStamp& s) { want.push_back({s.pos, s.slot}); });
+  ForEachTrailStamp({1, -2}, {-30, -2}, 0, [&](const TrailStamp& s) {
+    want.push_back({s.pos, s.slot});
+  });
   EXPECT_EQ(want.size(), 11u);
   ExpectOnly(want);
 }

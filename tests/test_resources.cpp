@@ -17,9 +17,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes Photo() {
-  return Bytes(embedded::photo_jpg, embedded::photo_jpg + embedded::photo_jpg_size);
-}
+Bytes Photo() { return Bytes(embedded::photo_jpg, embedded::photo_jpg + embedded::photo_jpg_size); }
 
 // A baseline JPEG of w x h pixels from an RGB callback, 4:4:4 at quality 100
 // so decoded colours stay within a few steps of the originals.
@@ -38,7 +36,8 @@ Bytes EncodeJpeg(int w, int h, F rgb) {
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 100, TRUE);
-  for (int i = 0; i < 3; ++i) cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+  for (int i = 0; i < 3; ++i)
+    cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -120,6 +119,7 @@ TEST(Picture, OrientationAndChannelOrder) {
   Surface s(20, 18);
   SetBackColor(s, 0x00123456);
   LoadPicture(s, jpeg.data(), jpeg.size());
+  // clang-format off
   struct Case { int x, y; uint32_t want; } const cases[] = {
       {2, 2, 0x000000FF},    // red, top-left
       {13, 2, 0x00FF0000},   // blue, top-right
@@ -129,6 +129,7 @@ TEST(Picture, OrientationAndChannelOrder) {
       {3, 16, 0x00123456},   // below it: untouched
       {19, 17, 0x00123456},
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_TRUE(Near(s.Pixel(c.x, c.y), c.want))
         << c.x << "," << c.y << ": got 0x" << std::hex << s.Pixel(c.x, c.y);
@@ -172,7 +173,8 @@ TEST(Picture, BadOrTruncatedDataThrows) {
       {"cut in the first scan", prefix(photo.size() / 10), false},
       {"cut half-way", prefix(photo.size() / 2), false},
       {"end marker missing", prefix(photo.size() - 2), false},
-      {"not a JPEG", Bytes(embedded::blank_ico, embedded::blank_ico + embedded::blank_ico_size), true},
+      {"not a JPEG", Bytes(embedded::blank_ico, embedded::blank_ico + embedded::blank_ico_size),
+       true},
       {"zero components", patched(sof + 9, {0}), true},
       {"zero width", patched(sof + 7, {0, 0}), true},
       {"12-bit samples", patched(sof + 4, {12}), true},
@@ -309,7 +311,10 @@ TEST(Icon, RejectsTruncatedAndMalformedFiles) {
   Bytes png = blank;
   png[22] = 0x89, png[23] = 'P', png[24] = 'N', png[25] = 'G';
 
-  struct Case { const char* what; Bytes data; } const cases[] = {
+  struct Case {
+    const char* what;
+    Bytes data;
+  } const cases[] = {
       {"empty", {}},
       {"directory cut", cut(5)},
       {"no entry", cut(6)},

@@ -40,7 +40,8 @@ bool Transparent(const SpriteBank& b, int slot, int x, int y) {
 void Scribble(Surface& s) {
   for (int y = 0; y < s.Height(); ++y)
     for (int x = 0; x < s.Width(); ++x)
-      s.SetPixel(x, y, (static_cast<uint32_t>(x * 7919 + y * 104729 + 12345) * 2654435761u) & 0x00FFFFFFu);
+      s.SetPixel(
+          x, y, (static_cast<uint32_t>(x * 7919 + y * 104729 + 12345) * 2654435761u) & 0x00FFFFFFu);
 }
 
 std::vector<uint32_t> Pixels(const Surface& s) {
@@ -68,7 +69,11 @@ TEST(SpriteBank, TemplatesOfElementZero) {
   SpriteBank b;
   EXPECT_EQ(b.DA.UpperIndex(), 0);
   EXPECT_EQ(b.DP.UpperIndex(), 0);
-  struct Case { const Surface& s; uint32_t back, ink; const char* name; } const cases[] = {
+  struct Case {
+    const Surface& s;
+    uint32_t back, ink;
+    const char* name;
+  } const cases[] = {
       {b.DA(0), kWhite, kBlack, "DA(0)"},
       {b.DP(0), kBlack, kWhite, "DP(0)"},
   };
@@ -311,8 +316,10 @@ TEST(Ladder, EachSlotIsTheCursorCutByItsHatch) {
     for (int y = 0; y < kSize; ++y)
       for (int x = 0; x < kSize; ++x) {
         const bool want = Opaque(b, 9, x, y) && LadderKeeps(b, s, x, y);
-        if (Opaque(b, s, x, y) != want) ++wrong;
-        else if (want && b.DP(s).Pixel(x, y) != b.DP(9).Pixel(x, y)) ++wrong;
+        if (Opaque(b, s, x, y) != want)
+          ++wrong;
+        else if (want && b.DP(s).Pixel(x, y) != b.DP(9).Pixel(x, y))
+          ++wrong;
       }
     EXPECT_EQ(wrong, 0);
   }

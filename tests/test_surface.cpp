@@ -28,8 +28,8 @@ void Scribble(Surface& s, uint32_t seed) {
 // The transfer done one pixel at a time against a copy of the source taken
 // first: every destination pixel asks whether it lies in the rectangle and
 // its source pixel on the source.
-void ReferenceBlt(Surface& dest, int x, int y, int w, int h, const Surface& src,
-                  int sx, int sy, RasterOp op) {
+void ReferenceBlt(Surface& dest, int x, int y, int w, int h, const Surface& src, int sx, int sy,
+                  RasterOp op) {
   std::vector<uint32_t> snap = Storage(src);
   for (int dy = 0; dy < dest.Height(); ++dy)
     for (int dx = 0; dx < dest.Width(); ++dx) {
@@ -70,8 +70,10 @@ TEST(Surface, RejectsSizesOutOfRange) {
 
 TEST(BitBlt, EachOperationWorksOnThePixelBits) {
   const uint32_t dv = 0xFF00F0F0u, sv = 0x0F0FCC33u;  // the top byte takes part too
-  struct Case { RasterOp op; uint32_t want; } const cases[] = {
-      {SRCCOPY, sv}, {SRCAND, dv & sv}, {SRCPAINT, dv | sv}, {SRCINVERT, dv ^ sv}};
+  struct Case {
+    RasterOp op;
+    uint32_t want;
+  } const cases[] = {{SRCCOPY, sv}, {SRCAND, dv & sv}, {SRCPAINT, dv | sv}, {SRCINVERT, dv ^ sv}};
   for (const Case& c : cases) {
     Surface d(6, 4), s(6, 4);
     for (int y = 0; y < 4; ++y)
@@ -88,24 +90,26 @@ TEST(BitBlt, EachOperationWorksOnThePixelBits) {
 
 TEST(BitBlt, ClipsAtEveryEdgeOfBothSurfaces) {
   // dest 13 x 7, src 9 x 11 (odd sizes, so the rows have padding).
-  struct Case { int x, y, w, h, sx, sy; } const cases[] = {
-      {0, 0, 13, 7, 0, 0},          // larger than the source
-      {-3, 2, 6, 3, 0, 0},          // off the destination's left
-      {10, 1, 8, 3, 0, 0},          // off its right
-      {2, -4, 3, 6, 0, 0},          // off its top
-      {2, 5, 3, 6, 0, 0},           // off its bottom
-      {-5, -5, 30, 30, -2, -3},     // over every edge, source negative too
-      {1, 1, 5, 5, -4, 0},          // source off its left
-      {1, 1, 5, 5, 6, 0},           // source off its right
-      {1, 1, 5, 5, 0, -4},          // source off its top
-      {1, 1, 5, 5, 0, 9},           // source off its bottom
-      {13, 0, 5, 5, 0, 0},          // just right of the destination
-      {0, 7, 5, 5, 0, 0},           // just below it
-      {-5, 0, 5, 5, 0, 0},          // just left of it
-      {0, 0, 5, 5, 9, 11},          // just past the source's corner
-      {-100, -100, 50, 50, 0, 0},   // wholly outside
-      {2, 2, 0, 3, 0, 0},           // empty
-      {2, 2, 3, -1, 0, 0},          // negative height
+  struct Case {
+    int x, y, w, h, sx, sy;
+  } const cases[] = {
+      {0, 0, 13, 7, 0, 0},         // larger than the source
+      {-3, 2, 6, 3, 0, 0},         // off the destination's left
+      {10, 1, 8, 3, 0, 0},         // off its right
+      {2, -4, 3, 6, 0, 0},         // off its top
+      {2, 5, 3, 6, 0, 0},          // off its bottom
+      {-5, -5, 30, 30, -2, -3},    // over every edge, source negative too
+      {1, 1, 5, 5, -4, 0},         // source off its left
+      {1, 1, 5, 5, 6, 0},          // source off its right
+      {1, 1, 5, 5, 0, -4},         // source off its top
+      {1, 1, 5, 5, 0, 9},          // source off its bottom
+      {13, 0, 5, 5, 0, 0},         // just right of the destination
+      {0, 7, 5, 5, 0, 0},          // just below it
+      {-5, 0, 5, 5, 0, 0},         // just left of it
+      {0, 0, 5, 5, 9, 11},         // just past the source's corner
+      {-100, -100, 50, 50, 0, 0},  // wholly outside
+      {2, 2, 0, 3, 0, 0},          // empty
+      {2, 2, 3, -1, 0, 0},         // negative height
       {INT_MAX, 0, INT_MAX, 5, 0, 0},
       {INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MIN},
       {-2, -2, INT_MAX, INT_MAX, 0, 0},
@@ -120,9 +124,8 @@ TEST(BitBlt, ClipsAtEveryEdgeOfBothSurfaces) {
       const std::vector<uint32_t> src_before = Storage(s);
       BitBlt(d, c.x, c.y, c.w, c.h, s, c.sx, c.sy, op);
       ReferenceBlt(want, c.x, c.y, c.w, c.h, s, c.sx, c.sy, op);
-      EXPECT_EQ(Storage(d), Storage(want))
-          << "op " << op << " at " << c.x << "," << c.y << " " << c.w << "x" << c.h
-          << " from " << c.sx << "," << c.sy;
+      EXPECT_EQ(Storage(d), Storage(want)) << "op " << op << " at " << c.x << "," << c.y << " "
+                                           << c.w << "x" << c.h << " from " << c.sx << "," << c.sy;
       EXPECT_EQ(Storage(s), src_before);
     }
   }
@@ -145,9 +148,9 @@ TEST(BitBlt, MatchesThePerPixelReferenceOnRandomRectangles) {
     BitBlt(d, x, y, w, h, s, sx, sy, op);
     ReferenceBlt(want, x, y, w, h, s, sx, sy, op);
     ASSERT_EQ(Storage(d), Storage(want))
-        << "iteration " << iter << ": op " << op << ", dest " << dw << "x" << dh << " at "
-        << x << "," << y << " " << w << "x" << h << " from " << sw << "x" << sh << " at "
-        << sx << "," << sy;
+        << "iteration " << iter << ": op " << op << ", dest " << dw << "x" << dh << " at " << x
+        << "," << y << " " << w << "x" << h << " from " << sw << "x" << sh << " at " << sx << ","
+        << sy;
   }
 }
 
@@ -155,9 +158,10 @@ TEST(BitBlt, OverlappingRectanglesOnOneSurfaceReadTheSourceFirst) {
   std::mt19937 rng(99);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   // The explicit shifts by one in each direction, then random ones.
-  struct Case { int x, y, sx, sy; } shifts[] = {
-      {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}, {1, 1, 0, 0}, {0, 0, 1, 1},
-      {1, 0, 0, 1}, {0, 1, 1, 0}};
+  struct Case {
+    int x, y, sx, sy;
+  } shifts[] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1},
+                {1, 1, 0, 0}, {0, 0, 1, 1}, {1, 0, 0, 1}, {0, 1, 1, 0}};
   for (int iter = 0; iter < 800; ++iter) {
     const RasterOp op = static_cast<RasterOp>(iter % 4);
     Case c = iter < 8 * 4 ? shifts[iter / 4]
@@ -168,9 +172,9 @@ TEST(BitBlt, OverlappingRectanglesOnOneSurfaceReadTheSourceFirst) {
     Scribble(want, static_cast<uint32_t>(iter));
     BitBlt(s, c.x, c.y, w, h, s, c.sx, c.sy, op);
     ReferenceBlt(want, c.x, c.y, w, h, want, c.sx, c.sy, op);
-    ASSERT_EQ(Storage(s), Storage(want)) << "iteration " << iter << ": op " << op << " to "
-                                         << c.x << "," << c.y << " from " << c.sx << ","
-                                         << c.sy << " " << w << "x" << h;
+    ASSERT_EQ(Storage(s), Storage(want))
+        << "iteration " << iter << ": op " << op << " to " << c.x << "," << c.y << " from " << c.sx
+        << "," << c.sy << " " << w << "x" << h;
   }
 }
 

@@ -1,8 +1,8 @@
 // Line and polygon rasterization on surfaces.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -57,6 +57,7 @@ TEST(DrawLine, StepsAlongTheMajorAxisAndRoundsHalvesToTheSmallerPixel) {
     const char* what;
     float x1, y1, x2, y2;
     std::vector<Point> want;
+    // clang-format off
   } const cases[] = {
       {"horizontal, last point drawn", 1, 2, 5, 2, {{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}}},
       {"horizontal, reversed", 5, 2, 1, 2, {{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}}},
@@ -88,6 +89,7 @@ TEST(DrawLine, StepsAlongTheMajorAxisAndRoundsHalvesToTheSmallerPixel) {
       {"infinite", 0, 0, inf, 0, {}},
       {"beyond 32-bit pixels", 0, 1, 3e9f, 1, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Surface s(8, 8);
     Prepare(s);
@@ -115,8 +117,7 @@ TEST(DrawLine, ClippingDropsPixelsWithoutMovingTheOthers) {
     for (int y = 0; y < 41; ++y)
       for (int x = 0; x < 41; ++x)
         ASSERT_EQ(s.Pixel(x, y), big.Pixel(x + 50, y + 50))
-            << "line " << x1 << "," << y1 << " to " << x2 << "," << y2 << " at " << x << ","
-            << y;
+            << "line " << x1 << "," << y1 << " to " << x2 << "," << y2 << " at " << x << "," << y;
     // The whole line on the larger surface: one pixel per step, both ends in.
     const int n = std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1;
     ASSERT_EQ(static_cast<int>(Lit(big, kFore).size()), n);
@@ -178,6 +179,7 @@ TEST(Polygon, PixelsAreSampledAtTheirIntegerPoints) {
     const char* what;
     std::vector<Point> pts;
     std::vector<std::string> want;
+    // clang-format off
   } const cases[] = {
       // The points of x + y = 5 lie inside the hypotenuse x + y = 6, so the
       // interior reaches the outline with no gap (sampled at the centres,
@@ -224,6 +226,7 @@ TEST(Polygon, PixelsAreSampledAtTheirIntegerPoints) {
        {"........", "........", "........", "........", "........", "........", ".oooooo.",
         "........"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Surface s(8, 8);
     Prepare(s);
@@ -244,7 +247,10 @@ TEST(Polygon, TransparentFillDrawsTheOutlineOnly) {
 }
 
 TEST(Polygon, VerticesOutsideTheSurfaceAreClipped) {
-  struct Case { const char* what; std::vector<Point> pts; } const cases[] = {
+  struct Case {
+    const char* what;
+    std::vector<Point> pts;
+  } const cases[] = {
       {"vertex at x = -1", {{-1, 0}, {30, 12}, {4, 40}}},
       {"vertex at x = -1, on the top-left corner row", {{-1, -1}, {20, 3}, {3, 25}}},
       {"cursor-like sector from the corner", {{0, 0}, {-1, 22}, {14, 17}}},

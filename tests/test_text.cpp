@@ -63,7 +63,10 @@ TEST(TextOutA, DrawsTheGlyphBitsAtTheTopLeftOnATransparentBackground) {
   Pattern(s);
   s.font = &tiny.font;
   SetForeColor(s, static_cast<Colour>(kInk));
-  TextOutA(s, 2, 1, "a\xC0" "a", 3);
+  TextOutA(s, 2, 1,
+           "a\xC0"
+           "a",
+           3);
   // Columns 2..4 'a', 5..7 code 0xC0, 8..10 'a' (clipped at 10).
   const char* want[] = {
       "..........",
@@ -80,7 +83,12 @@ TEST(TextOutA, DrawsTheGlyphBitsAtTheTopLeftOnATransparentBackground) {
 
 TEST(TextOutA, UsesTheGivenLengthAndNeedsAFont) {
   TinyFont tiny;
-  struct Case { const char* what; std::string text; int length; int x; } const cases[] = {
+  struct Case {
+    const char* what;
+    std::string text;
+    int length;
+    int x;
+  } const cases[] = {
       {"shorter than the text", "aaaa", 1, 0},
       {"zero", "aaaa", 0, 0},
       {"negative", "aaaa", -3, 0},
@@ -109,6 +117,7 @@ TEST(TextOutA, UsesTheGivenLengthAndNeedsAFont) {
 
 TEST(TextOutA, ClipsAtEveryEdge) {
   TinyFont tiny;
+  // clang-format off
   struct Case { int x, y; } const cases[] = {
       {-2, 0},  {-4, 1},  {-7, 0},          // off the left, glyphs partly and wholly
       {7, 0},   {8, 1},   {9, 0},  {10, 0}, // off the right
@@ -117,7 +126,10 @@ TEST(TextOutA, ClipsAtEveryEdge) {
       {-2, -1}, {8, 3},                     // corners
       {-1000, -1000}, {INT_MAX, INT_MAX}, {INT_MIN, 0}, {INT_MAX - 2, 0}, {INT_MIN + 1, INT_MIN},
   };
-  const std::string text = "a\xC0" "aa";
+  // clang-format on
+  const std::string text =
+      "a\xC0"
+      "aa";
   for (const Case& c : cases) {
     Surface s(10, 4), want(10, 4);
     Pattern(s);
@@ -131,7 +143,9 @@ TEST(TextOutA, ClipsAtEveryEdge) {
 }
 
 // Lowest and highest rows with a lit pixel in the cell, -1 when blank.
-struct Rows { int top = -1, bottom = -1; };
+struct Rows {
+  int top = -1, bottom = -1;
+};
 Rows LitRows(const BitmapFont& f, unsigned char code) {
   Rows r;
   const uint8_t* cell = f.Cell(code);
@@ -150,9 +164,12 @@ TEST(FixedFont, IsAnEightBySixteenCellFontOnOneBaseline) {
   EXPECT_EQ(f.height, 16);
   // Every printable character of both halves has a glyph; the blanks are
   // blank, and so is 0x98, which code page 1251 leaves undefined.
-  for (int c = 0x21; c <= 0x7E; ++c) EXPECT_GE(LitRows(f, static_cast<unsigned char>(c)).top, 0) << c;
-  for (int c = 0xC0; c <= 0xFF; ++c) EXPECT_GE(LitRows(f, static_cast<unsigned char>(c)).top, 0) << c;
-  for (int c : {0x20, 0x98, 0xA0}) EXPECT_EQ(LitRows(f, static_cast<unsigned char>(c)).top, -1) << c;
+  for (int c = 0x21; c <= 0x7E; ++c)
+    EXPECT_GE(LitRows(f, static_cast<unsigned char>(c)).top, 0) << c;
+  for (int c = 0xC0; c <= 0xFF; ++c)
+    EXPECT_GE(LitRows(f, static_cast<unsigned char>(c)).top, 0) << c;
+  for (int c : {0x20, 0x98, 0xA0})
+    EXPECT_EQ(LitRows(f, static_cast<unsigned char>(c)).top, -1) << c;
   // Digits and capitals stand on the same baseline; the descenders go below.
   const int base = LitRows(f, 'A').bottom;
   for (const char* p = "0123456789ABCDEFGHIKLMNOPRSTUVWXYZ"; *p; ++p)
@@ -160,7 +177,8 @@ TEST(FixedFont, IsAnEightBySixteenCellFontOnOneBaseline) {
   for (const char* p = "gjpqy"; *p; ++p)
     EXPECT_GT(LitRows(f, static_cast<unsigned char>(*p)).bottom, base) << *p;
   // Cyrillic capitals (0xC0 onwards) stand on it as well.
-  for (int c : {0xC0, 0xC1, 0xCE, 0xDF}) EXPECT_EQ(LitRows(f, static_cast<unsigned char>(c)).bottom, base) << c;
+  for (int c : {0xC0, 0xC1, 0xCE, 0xDF})
+    EXPECT_EQ(LitRows(f, static_cast<unsigned char>(c)).bottom, base) << c;
   // Lower case is shorter than upper case: Cyrillic 0xE0 onwards is the
   // lower-case alphabet, not more capitals.
   EXPECT_GT(LitRows(f, 0xEE).top, LitRows(f, 0xCE).top);

@@ -43,11 +43,11 @@ double Median(std::vector<double> v) {
 
 struct Aligned {
   explicit Aligned(size_t bytes)
-      : p(static_cast<unsigned char*>(::operator new(bytes, std::align_val_t{64}))) {
+      : p(static_cast<unsigned char*>(::operator new (bytes, std::align_val_t{64}))) {
     std::memset(p.get(), 1, bytes);
   }
   struct Free {
-    void operator()(unsigned char* q) const { ::operator delete(q, std::align_val_t{64}); }
+    void operator()(unsigned char* q) const { ::operator delete (q, std::align_val_t{64}); }
   };
   std::unique_ptr<unsigned char, Free> p;
 };
@@ -100,12 +100,14 @@ int main(int argc, char** argv) {
       times[kind].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count() /
                             static_cast<double>(frames));
     }
-    volatile unsigned char sink = to.p.get()[r % bytes] ^ static_cast<unsigned char>(sc.Q.Row(0)[0]);
+    volatile unsigned char sink =
+        to.p.get()[r % bytes] ^ static_cast<unsigned char>(sc.Q.Row(0)[0]);
     (void)sink;
   }
   const double rows = Median(times[kRows]), calls = Median(times[kCalls]), m = Median(times[kCopy]);
-  std::printf("ComposeFrame %.1f us, by calls %.1f us, memcpy of its %zu bytes %.1f us; "
-              "ratios to the memcpy %.2f and %.2f (medians of %ld rounds of %ld)\n",
-              rows, calls, bytes, m, rows / m, calls / m, rounds, frames);
+  std::printf(
+      "ComposeFrame %.1f us, by calls %.1f us, memcpy of its %zu bytes %.1f us; "
+      "ratios to the memcpy %.2f and %.2f (medians of %ld rounds of %ld)\n",
+      rows, calls, bytes, m, rows / m, calls / m, rounds, frames);
   return 0;
 }

@@ -23,9 +23,8 @@ bool PresentFrame(SDL_Window* window, const Surface& frame, PresentGeometry* pla
     // The usual case, the window as large as the frame: swap red and blue
     // on the way, row by row, with the vector swap.
     for (int y = 0; y < g.frame_h; ++y)
-      SwapRedBlueRow(
-          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch),
-          frame.Row(y), g.frame_w, 0xFF000000u);
+      SwapRedBlueRow(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch),
+                     frame.Row(y), g.frame_w, 0xFF000000u);
   } else if (xrgb || xbgr) {
     // A larger window: the frame scaled and centred, black around it.
     WriteWindowImage(frame, g, s->pixels, static_cast<size_t>(s->pitch),
@@ -35,8 +34,7 @@ bool PresentFrame(SDL_Window* window, const Surface& frame, PresentGeometry* pla
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     const int w = std::min(g.frame_w, s->w), h = std::min(g.frame_h, s->h);
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(frame.Row(0)), w, h, 32, frame.Pitch() * 4,
-        SDL_PIXELFORMAT_XBGR8888);
+        const_cast<uint32_t*>(frame.Row(0)), w, h, 32, frame.Pitch() * 4, SDL_PIXELFORMAT_XBGR8888);
     if (src == nullptr) return false;
     SDL_Rect to{g.x0, g.y0, w * g.scale, h * g.scale};
     if (g.scale == 1)

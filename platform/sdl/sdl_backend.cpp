@@ -124,8 +124,8 @@ SDL_Cursor* MakeCursor(const unsigned char* ico, unsigned long size, std::string
     *error = std::string("cannot read the pointer image: ") + e.what();
     return nullptr;
   }
-  SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32,
-                                                    SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* img =
+      SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (img == nullptr) {
     *error = std::string("cannot make the pointer image: ") + SDL_GetError();
     return nullptr;
@@ -173,10 +173,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::st
   // without one, and a program that cannot be clicked cannot be ended.
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool user_choice = asked != nullptr && *asked != '\0';
-  const bool wayland_wanted = user_choice ? std::strstr(asked, "wayland") != nullptr
-                                          : MightReach("wayland");
-  const wayland::Probe compositor =
-      wayland_wanted ? wayland::ProbeCompositor() : wayland::Probe{};
+  const bool wayland_wanted =
+      user_choice ? std::strstr(asked, "wayland") != nullptr : MightReach("wayland");
+  const wayland::Probe compositor = wayland_wanted ? wayland::ProbeCompositor() : wayland::Probe{};
   const bool seatless = compositor.reachable && !compositor.seat;
   const char* no_seat =
       "the Wayland compositor offers no input seat (no pointer), so nothing could end the "
@@ -203,8 +202,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::st
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
       const char* name = SDL_GetVideoDriver(i);
       if (IsHeadlessDriver(name) || !MightReach(name)) continue;
-      if (std::strcmp(name, "wayland") == 0 && !(compositor.reachable && compositor.seat))
-        continue;
+      if (std::strcmp(name, "wayland") == 0 && !(compositor.reachable && compositor.seat)) continue;
       if (!drivers.empty()) drivers += ',';
       drivers += name;
     }
@@ -416,9 +414,9 @@ void SdlBackend::PumpMessages() {
       case SDL_MOUSEBUTTONDOWN: {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
         const SDL_Keymod mods = SDL_GetModState();
-        const int16_t shift = static_cast<int16_t>(((mods & KMOD_SHIFT) ? 1 : 0) |
-                                                   ((mods & KMOD_CTRL) ? 2 : 0) |
-                                                   ((mods & KMOD_ALT) ? 4 : 0));
+        const int16_t shift =
+            static_cast<int16_t>(((mods & KMOD_SHIFT) ? 1 : 0) | ((mods & KMOD_CTRL) ? 2 : 0) |
+                                 ((mods & KMOD_ALT) ? 4 : 0));
         // Anywhere in the window counts, on the picture or on the black
         // around it.
         const Point at = WindowToFrame(Placement(), Point{e.button.x, e.button.y});
@@ -427,8 +425,7 @@ void SdlBackend::PumpMessages() {
                              static_cast<float>(at.y));
         break;
       }
-      default:
-        break;  // the keyboard and everything else do nothing
+      default: break;  // the keyboard and everything else do nothing
     }
   }
 }

@@ -39,7 +39,6 @@ class SdlBackend : public Backend {
   int EnumDisplaySettingsA(const char* device, uint32_t mode_number, DevMode* mode) override;
   int32_t ChangeDisplaySettingsA(DevMode* mode, uint32_t flags) override;
 
-
  private:
   SdlBackend() = default;
   int DisplayIndex() const;

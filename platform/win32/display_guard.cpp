@@ -95,7 +95,8 @@ bool RunDisplayGuard(int argc, char** argv, int* status) {
   const std::string size = std::to_string(desktop_w) + "x" + std::to_string(desktop_h);
   Say("ended at " + std::to_string(set_w) + "x" + std::to_string(set_h) + " (exit code " +
       std::to_string(code) + ")" +
-      (r == DISP_CHANGE_SUCCESSFUL ? "; display restored to " : "; display could not be restored to ") +
+      (r == DISP_CHANGE_SUCCESSFUL ? "; display restored to "
+                                   : "; display could not be restored to ") +
       size);
   return true;
 }

@@ -49,8 +49,8 @@ HCURSOR MakeCursor(HINSTANCE instance, const unsigned char* ico, unsigned long s
       }
     }
   }
-  HCURSOR cursor = CreateCursor(instance, 0, 0, icon.width, icon.height, and_plane.data(),
-                                xor_plane.data());
+  HCURSOR cursor =
+      CreateCursor(instance, 0, 0, icon.width, icon.height, and_plane.data(), xor_plane.data());
   if (cursor == nullptr) *error = LastError("cannot make the pointer");
   return cursor;
 }
@@ -90,9 +90,9 @@ std::unique_ptr<Win32Backend> Win32Backend::Open(const WindowSpec& settings, std
   DWORD style = settings.borderless ? WS_POPUP : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
   RECT r{0, 0, settings.width, settings.height};
   AdjustWindowRectEx(&r, style, FALSE, 0);
-  b->hwnd_ = CreateWindowExA(0, kClassName, settings.title, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                             r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                             b->instance_, b.get());
+  b->hwnd_ =
+      CreateWindowExA(0, kClassName, settings.title, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                      r.right - r.left, r.bottom - r.top, nullptr, nullptr, b->instance_, b.get());
   if (b->hwnd_ == nullptr) {
     *error = LastError("cannot create the window");
     return nullptr;
@@ -100,7 +100,8 @@ std::unique_ptr<Win32Backend> Win32Backend::Open(const WindowSpec& settings, std
   if (settings.centred) b->Centre();
   b->dc_ = GetDC(b->hwnd_);
 
-  b->dib_.assign(static_cast<size_t>(std::max(settings.width, 0)) * std::max(settings.height, 0), 0);
+  b->dib_.assign(static_cast<size_t>(std::max(settings.width, 0)) * std::max(settings.height, 0),
+                 0);
   BITMAPINFOHEADER& h = b->dib_info_.bmiHeader;
   h.biSize = sizeof(BITMAPINFOHEADER);
   h.biWidth = settings.width;
@@ -121,8 +122,7 @@ Win32Backend::~Win32Backend() {
   if (cursor_ != nullptr) DestroyCursor(cursor_);
 }
 
-LRESULT CALLBACK Win32Backend::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
-                                          LPARAM lparam) {
+LRESULT CALLBACK Win32Backend::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
@@ -173,8 +173,7 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DISPLAYCHANGE:
       if (centred_) Centre();
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(hwnd_, message, wparam, lparam);
 }
@@ -240,8 +239,7 @@ double Win32Backend::SecondsSinceMidnight() {
   FileTimeToSystemTime(&local, &st);
   const uint64_t ticks = uint64_t{local.dwHighDateTime} << 32 | local.dwLowDateTime;
   const uint64_t sub_second = ticks % 10000000u;  // 100 ns units
-  return st.wHour * 3600.0 + st.wMinute * 60.0 + st.wSecond +
-         static_cast<double>(sub_second) / 1e7;
+  return st.wHour * 3600.0 + st.wMinute * 60.0 + st.wSecond + static_cast<double>(sub_second) / 1e7;
 }
 
 void Win32Backend::PumpMessages() {

@@ -26,9 +26,9 @@ extern "C" int OnLostServer(Display*) {
 
 void ExitOnLostServer() {
   const char* name = std::getenv("DISPLAY");
-  const int n = std::snprintf(g_line, sizeof g_line,
-                              "tarnwick: lost the connection to the X display %s\n",
-                              name != nullptr ? name : "");
+  const int n =
+      std::snprintf(g_line, sizeof g_line, "tarnwick: lost the connection to the X display %s\n",
+                    name != nullptr ? name : "");
   g_length = n > 0 ? std::min(static_cast<size_t>(n), sizeof g_line - 1) : 0;
   XSetIOErrorHandler(OnLostServer);
 }

@@ -44,8 +44,8 @@ void Apply(const std::string& line, Watch* w) {
     return;
   }
   Watch n;
-  if (std::sscanf(line.c_str(), "S %d %d %d %d", &n.desktop_w, &n.desktop_h, &n.set_w,
-                  &n.set_h) == 4) {
+  if (std::sscanf(line.c_str(), "S %d %d %d %d", &n.desktop_w, &n.desktop_h, &n.set_w, &n.set_h) ==
+      4) {
     n.switched = true;
     *w = n;
   }
@@ -165,7 +165,7 @@ std::string Restore(Display* d, const Watch& w, pid_t program) {
     // Still at the desktop's mode (the process died before its switch took
     // effect, or after its own restore): nothing to do.
   } else if (current >= count || sizes[current].width != w.set_w ||
-      sizes[current].height != w.set_h) {
+             sizes[current].height != w.set_h) {
     if (current < count)
       said = how + "; display left at " + std::to_string(sizes[current].width) + "x" +
              std::to_string(sizes[current].height) + ", which someone else set";
@@ -175,8 +175,7 @@ std::string Restore(Display* d, const Watch& w, pid_t program) {
       if (sizes[i].width == w.desktop_w && sizes[i].height == w.desktop_h) want = i;
     const std::string size = std::to_string(w.desktop_w) + "x" + std::to_string(w.desktop_h);
     if (want >= 0 &&
-        XRRSetScreenConfig(d, sc, root, static_cast<SizeID>(want), rotation, CurrentTime) ==
-            0) {
+        XRRSetScreenConfig(d, sc, root, static_cast<SizeID>(want), rotation, CurrentTime) == 0) {
       said = how + "; display restored to " + size;
     } else {
       said = how + "; display could not be restored to " + size;
@@ -295,8 +294,8 @@ void Guardian::Send(const char* text, int length) {
 
 void Guardian::Switched(int desktop_w, int desktop_h, int set_w, int set_h) {
   char line[96];
-  const int n = std::snprintf(line, sizeof line, "S %d %d %d %d\n", desktop_w, desktop_h, set_w,
-                              set_h);
+  const int n =
+      std::snprintf(line, sizeof line, "S %d %d %d %d\n", desktop_w, desktop_h, set_w, set_h);
   Send(line, n);
 }
 

@@ -53,7 +53,8 @@ bool Encode(const tw::Surface& s, int x, int y, int w, int h, ImageFormat format
   }
   uLongf zlen = compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> z(zlen);
-  if (compress2(z.data(), &zlen, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
+  if (compress2(z.data(), &zlen, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
+    return false;
   z.resize(zlen);
   static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out->assign(sig, sig + 8);
@@ -70,13 +71,18 @@ bool Encode(const tw::Surface& s, int x, int y, int w, int h, ImageFormat format
 }  // namespace
 
 bool ParseFormat(const std::string& name, ImageFormat* format) {
-  if (name == "png") { *format = ImageFormat::kPng; return true; }
-  if (name == "ppm") { *format = ImageFormat::kPpm; return true; }
+  if (name == "png") {
+    *format = ImageFormat::kPng;
+    return true;
+  }
+  if (name == "ppm") {
+    *format = ImageFormat::kPpm;
+    return true;
+  }
   return false;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes,
-                std::string* error) {
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
@@ -91,8 +97,8 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes,
   return true;
 }
 
-bool WriteImage(const std::string& path, const tw::Surface& s, int x, int y,
-                int w, int h, ImageFormat format, std::string* error) {
+bool WriteImage(const std::string& path, const tw::Surface& s, int x, int y, int w, int h,
+                ImageFormat format, std::string* error) {
   if (w <= 0 || h <= 0 || x < 0 || y < 0 || x > s.Width() - w || y > s.Height() - h) {
     *error = "picture rectangle outside the surface";
     return false;

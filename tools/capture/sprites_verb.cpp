@@ -46,8 +46,7 @@ int RunSpritesVerb(int argc, char** argv) {
   if (!have_dir || dir.empty()) return Usage("no output directory");
 
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec))
-    return Fail(dir + ": not a directory");
+  if (!std::filesystem::is_directory(dir, ec)) return Fail(dir + ": not a directory");
 
   tw::SpriteBank bank;
   tw::InitDif(bank);
@@ -62,8 +61,7 @@ int RunSpritesVerb(int argc, char** argv) {
     for (const auto& o : outs) {
       const std::string path = dir + "/" + o.name + "-" + std::to_string(k) + ext;
       std::string error;
-      if (!capture::WriteImage(path, o.s, 0, 0, tw::kSpriteSize, tw::kSpriteSize, format,
-                               &error))
+      if (!capture::WriteImage(path, o.s, 0, 0, tw::kSpriteSize, tw::kSpriteSize, format, &error))
         return Fail(error);
     }
   }

@@ -27,8 +27,8 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '-') return Usage();
   constexpr uint32_t kSide = 32;
-  constexpr uint32_t kColourBytes = kSide * kSide * 3;   // 96-byte rows, no padding
-  constexpr uint32_t kMaskBytes = kSide * 4;             // 32 bits a row
+  constexpr uint32_t kColourBytes = kSide * kSide * 3;  // 96-byte rows, no padding
+  constexpr uint32_t kMaskBytes = kSide * 4;            // 32 bits a row
   constexpr uint32_t kImageBytes = 40 + kColourBytes + kMaskBytes;
 
   std::vector<unsigned char> ico;

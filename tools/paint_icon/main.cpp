@@ -118,9 +118,7 @@ void Compose(tw::Surface& pic) {
   for (int y = 0; y < kMaster; ++y)
     for (int x = 0; x < kMaster; ++x) {
       const size_t i = static_cast<size_t>(y) * kMaster + x;
-      const auto byte = [&](int ch) {
-        return static_cast<uint32_t>(bg.c[ch][i] + 0.5) & 0xFF;
-      };
+      const auto byte = [&](int ch) { return static_cast<uint32_t>(bg.c[ch][i] + 0.5) & 0xFF; };
       pic.SetPixel(x, y, byte(0) | byte(1) << 8 | byte(2) << 16);
     }
 
@@ -209,9 +207,7 @@ std::unique_ptr<tw::Surface> Paint(const tw::Surface& master, int size) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       const size_t i = static_cast<size_t>(y) * size + x;
-      const auto byte = [&](int ch) {
-        return static_cast<uint32_t>(small.c[ch][i] + 0.5) & 0xFF;
-      };
+      const auto byte = [&](int ch) { return static_cast<uint32_t>(small.c[ch][i] + 0.5) & 0xFF; };
       icon->SetPixel(x, y, byte(0) | byte(1) << 8 | byte(2) << 16);
     }
   return icon;
@@ -269,12 +265,9 @@ int main(int argc, char** argv) {
   for (int n : sizes) icons.push_back(Paint(master, n));
 
   std::string error;
-  const bool ok =
-      ico ? [&] {
-        return capture::WriteBytes(out, IconFile(icons), &error);
-      }()
-          : capture::WriteImage(out, *icons[0], 0, 0, sizes[0], sizes[0],
-                                capture::ImageFormat::kPng, &error);
+  const bool ok = ico ? [&] { return capture::WriteBytes(out, IconFile(icons), &error); }()
+                      : capture::WriteImage(out, *icons[0], 0, 0, sizes[0], sizes[0],
+                                            capture::ImageFormat::kPng, &error);
   if (!ok) {
     std::fprintf(stderr, "tarnwick-paint-icon: %s\n", error.c_str());
     return 1;

@@ -146,7 +146,8 @@ struct Hills {
   Rgb Colour(double x, double y, double ridge) const {
     // Crowns of trees: clumps lit from the sun's side, dark gaps between.
     const double n = Fbm(x / 3.2, y / 2.6, salt + 7, 3);
-    const double lit = Noise((x - 1.2) / 3.2, y / 2.6, salt + 7) - Noise(x / 3.2, y / 2.6, salt + 7);
+    const double lit =
+        Noise((x - 1.2) / 3.2, y / 2.6, salt + 7) - Noise(x / 3.2, y / 2.6, salt + 7);
     const double patch = Fbm(x / 40.0, y / 20.0, salt + 9, 3);
     Rgb c = green * (0.72 + 0.55 * n + 0.6 * lit);
     c = Mix(c, green * Hex(0xC8B890) * 1.3, 0.35 * Smooth(0.55, 0.75, patch));
@@ -161,7 +162,7 @@ struct Box {
   double x0, x1;  // front face
   double side;    // width of the sunlit right-hand face
   double top;
-  double roof;    // height of a pyramid roof above top (0: flat)
+  double roof;  // height of a pyramid roof above top (0: flat)
 };
 
 enum class Facade { kPunched, kRibbon, kCurtain, kStrips };
@@ -192,18 +193,10 @@ Rgb FacadeColour(const Building& b, const Box& box, double x, double y, bool sid
 
   double window = 0;
   switch (b.facade) {
-    case Facade::kPunched:
-      window = (fu > 0.25 && fu < 0.8 && fv > 0.3 && fv < 0.85) ? 1 : 0;
-      break;
-    case Facade::kRibbon:
-      window = (fv > 0.35 && fv < 0.85) ? (fu > 0.06 ? 1 : 0.3) : 0;
-      break;
-    case Facade::kCurtain:
-      window = (fu > 0.1 && fv > 0.12) ? 1 : 0.25;
-      break;
-    case Facade::kStrips:
-      window = (fu > 0.35 && fu < 0.85) ? (fv > 0.1 ? 1 : 0.5) : 0;
-      break;
+    case Facade::kPunched: window = (fu > 0.25 && fu < 0.8 && fv > 0.3 && fv < 0.85) ? 1 : 0; break;
+    case Facade::kRibbon: window = (fv > 0.35 && fv < 0.85) ? (fu > 0.06 ? 1 : 0.3) : 0; break;
+    case Facade::kCurtain: window = (fu > 0.1 && fv > 0.12) ? 1 : 0.25; break;
+    case Facade::kStrips: window = (fu > 0.35 && fu < 0.85) ? (fv > 0.1 ? 1 : 0.5) : 0; break;
   }
   // Glass reflects the bright sky more towards the top of the building and
   // varies from pane to pane.
@@ -238,8 +231,7 @@ bool InBox(const Box& b, double x, double y) {
 std::vector<Building> MakeRow(Rng& rng, int layer) {
   static const uint32_t walls[] = {0xBDB5A6, 0xD3CEC2, 0xA49C90, 0x9A6E5C, 0xE1DFD8,
                                    0xC4B08E, 0x8E959A, 0xB9A58A, 0xCFC6B5};
-  static const uint32_t glasses[] = {0x5D7388, 0x43505E, 0x6E8797, 0x557A7C, 0x7A8796,
-                                     0x3D4A52};
+  static const uint32_t glasses[] = {0x5D7388, 0x43505E, 0x6E8797, 0x557A7C, 0x7A8796, 0x3D4A52};
   std::vector<Building> row;
   const double scale = layer == 0 ? 0.7 : (layer == 1 ? 0.85 : 1.0);
   double x = rng.Range(-30, -5);
@@ -254,9 +246,12 @@ std::vector<Building> MakeRow(Rng& rng, int layer) {
                        0.35 * std::exp(-std::pow((cx - 560) / 80, 2)) +
                        0.2 * std::exp(-std::pow((cx - 80) / 90, 2));
     double height;
-    if (layer == 0) height = rng.Range(40, 80) + env * rng.Range(40, 130);
-    else if (layer == 1) height = rng.Range(30, 60) + env * rng.Range(50, 200);
-    else height = rng.Range(18, 40) + env * rng.Range(10, 90);
+    if (layer == 0)
+      height = rng.Range(40, 80) + env * rng.Range(40, 130);
+    else if (layer == 1)
+      height = rng.Range(30, 60) + env * rng.Range(50, 200);
+    else
+      height = rng.Range(18, 40) + env * rng.Range(10, 90);
     if (layer == 1 && env > 0.5 && rng.Uniform() < 0.25) height += rng.Range(30, 60);
     const double top = kWaterline - 6 - height;
     b.facade = static_cast<Facade>(rng.Int(0, 3));
@@ -294,7 +289,8 @@ std::vector<Building> MakeRow(Rng& rng, int layer) {
       b.boxes.push_back({px0, px0 + pw, side * 0.6, top - rng.Range(2.5, 6), 0});
     }
     row.push_back(b);
-    const double gap = layer == 0 ? rng.Range(-6, 4) : (layer == 1 ? rng.Range(-4, 12) : rng.Range(2, 34));
+    const double gap =
+        layer == 0 ? rng.Range(-6, 4) : (layer == 1 ? rng.Range(-4, 12) : rng.Range(2, 34));
     x += w + side + gap * scale;
   }
   return row;
@@ -325,15 +321,13 @@ void ForSamples(Canvas& c, double x0, double y0, double x1, double y1, F f) {
   const int sx1 = std::min(c.w, static_cast<int>(std::ceil(x1 * kS)));
   const int sy1 = std::min(c.h, static_cast<int>(std::ceil(y1 * kS)));
   for (int sy = sy0; sy < sy1; ++sy)
-    for (int sx = sx0; sx < sx1; ++sx)
-      f(sx, sy, (sx + 0.5) / kS, (sy + 0.5) / kS);
+    for (int sx = sx0; sx < sx1; ++sx) f(sx, sy, (sx + 0.5) / kS, (sy + 0.5) / kS);
 }
 
 void PaintLand(Canvas& c, Rng& rng) {
   const int land_rows = static_cast<int>(kWaterline) * kS;
-  ForSamples(c, 0, 0, kW, kWaterline, [&](int sx, int sy, double x, double y) {
-    c.At(sx, sy) = Sky(x, y);
-  });
+  ForSamples(c, 0, 0, kW, kWaterline,
+             [&](int sx, int sy, double x, double y) { c.At(sx, sy) = Sky(x, y); });
 
   const Hills far{282, 70, 220, 3.0, 3.2, 0.55, 0.35, 500, Hex(0x4A6A4A), 120, 130, 40};
   const Hills near{318, 60, 260, 4.5, 4.0, 0.33, 0.45, 600, Hex(0x3C5838), 560, 110, 34};
@@ -380,7 +374,8 @@ void PaintLand(Canvas& c, Rng& rng) {
   // Trees along the promenade, then the quay wall.
   ForSamples(c, 0, 370, kW, kWaterline, [&](int sx, int sy, double x, double y) {
     const double gaps = Smooth(0.35, 0.5, Fbm(x / 70.0, 1.5, 700, 3));
-    const double crown = 392 - gaps * (7 + 8 * Noise(x / 6.0, 2.5, 701) + 3 * Noise(x / 2.2, 4.5, 702));
+    const double crown =
+        392 - gaps * (7 + 8 * Noise(x / 6.0, 2.5, 701) + 3 * Noise(x / 2.2, 4.5, 702));
     if (y < crown || y >= 396.5) return;
     const double n = Fbm(x / 2.4, y / 2.0, 703, 3);
     const double lit = Noise((x - 0.9) / 2.4, y / 2.0, 703) - Noise(x / 2.4, y / 2.0, 703);
@@ -389,8 +384,8 @@ void PaintLand(Canvas& c, Rng& rng) {
   });
   ForSamples(c, 0, 396.5, kW, kWaterline, [&](int sx, int sy, double x, double y) {
     Rgb col = Hex(0x8A8478) * (0.85 + 0.2 * Noise(x / 1.5, y, 710));
-    if (y < 397.3) col = Hex(0xD6D0C2);                 // the lit coping
-    if (y > 399.2) col = col * 0.6;                      // wet foot of the wall
+    if (y < 397.3) col = Hex(0xD6D0C2);  // the lit coping
+    if (y > 399.2) col = col * 0.6;      // wet foot of the wall
     if (Hash(static_cast<int64_t>(x / 9), 0, 711) < 0.12 && y < 398.5 && y > 397.3)
       col = Hex(0x5A5650);  // mooring steps
     c.At(sx, sy) = Mix(col, HazeColour(x, y), 0.1);
@@ -417,7 +412,8 @@ void PaintWater(Canvas& c) {
     const double my = std::min(kWaterline - 0.5, kWaterline - d - 0.5 + dy);
     Rgb refl{};
     for (int k = -1; k <= 1; ++k)
-      refl = refl + c.Sample((x + dx) * kS - 0.5, (my + k * (0.4 + 1.6 * p)) * kS - 0.5) * (1.0 / 3);
+      refl =
+          refl + c.Sample((x + dx) * kS - 0.5, (my + k * (0.4 + 1.6 * p)) * kS - 0.5) * (1.0 / 3);
     // Grazing views reflect more; nearer water shows its own darker colour.
     const double fresnel = 0.84 - 0.42 * p;
     Rgb col = Mix(deep, refl * 0.86, fresnel);
@@ -455,7 +451,8 @@ void PaintBoat(Canvas& c) {
     const double w = 0.8 * (Noise(x / 3.0, y * 1.2, 910) - 0.5) * (y - keel);
     const double rx = x + w;
     if (rx < hull_left(std::max(my, deck)) || rx > bx1) return;
-    Rgb col = my >= deck ? Hex(0x2C3238) : (my > 424.5 && my < 426.5 ? Hex(0x404850) : Hex(0xC8C8C0));
+    Rgb col =
+        my >= deck ? Hex(0x2C3238) : (my > 424.5 && my < 426.5 ? Hex(0x404850) : Hex(0xC8C8C0));
     if (my < 421) return;
     c.At(sx, sy) = Mix(c.At(sx, sy), col, 0.45 * (1 - (y - keel) / 12));
   });
@@ -530,7 +527,8 @@ bool WriteJpeg(const char* path, const std::vector<unsigned char>& rgb, int qual
   jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<unsigned char*>(&rgb[static_cast<size_t>(cinfo.next_scanline) * kW * 3]);
+    JSAMPROW row =
+        const_cast<unsigned char*>(&rgb[static_cast<size_t>(cinfo.next_scanline) * kW * 3]);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
