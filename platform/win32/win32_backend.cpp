@@ -144,6 +144,31 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (events_ != nullptr) events_->MouseDown(ButtonCode(message, wparam), shift, x, y);
       return message == WM_XBUTTONDOWN ? TRUE : 0;
     }
+    case WM_MOUSEMOVE:
+      // Kept, so that the frame's read of the pointer is no call to the
+      // system (under Wine GetCursorPos is a round trip to the X server).
+      // It holds only while a leave notice is due: armed here, again after
+      // each leave.
+      pointer_.x = static_cast<int16_t>(LOWORD(lparam));
+      pointer_.y = static_cast<int16_t>(HIWORD(lparam));
+      if (!leave_armed_) {
+        TRACKMOUSEEVENT t{};
+        t.cbSize = sizeof t;
+        t.dwFlags = TME_LEAVE;
+        t.hwndTrack = hwnd_;
+        leave_armed_ = TrackMouseEvent(&t) != FALSE;
+      }
+      pointer_known_ = leave_armed_;
+      return 0;
+    case WM_MOUSELEAVE:
+      leave_armed_ = false;
+      pointer_known_ = false;
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      // The window moved under a pointer that may not: its client
+      // position is the system's again until the next move.
+      pointer_known_ = false;
+      break;
     case WM_CLOSE:
       // The window is never destroyed by a close request: Unload ends the
       // process instead.
@@ -171,6 +196,7 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_DISPLAYCHANGE:
+      pointer_known_ = false;  // the new screen may have moved the pointer
       if (centred_) Centre();
       return 0;
     default: break;
@@ -223,6 +249,11 @@ void Win32Backend::EndProcess(int status) {
 }
 
 bool Win32Backend::GetCursorPos(Point* p) {
+  if (pointer_known_) {
+    p->x = pointer_.x;
+    p->y = pointer_.y;
+    return true;
+  }
   POINT pt;
   if (!::GetCursorPos(&pt)) return false;
   ScreenToClient(hwnd_, &pt);
@@ -290,6 +321,7 @@ int32_t Win32Backend::ChangeDisplaySettingsA(DevMode* mode, uint32_t flags) {
   const LONG status = ::ChangeDisplaySettingsA(&dm, flags);
   if (status == DISP_CHANGE_SUCCESSFUL) {
     mode_changed_ = true;
+    pointer_known_ = false;  // the pointer may have been moved into the new screen
     // The window covers the new screen from its top-left corner; the
     // system's notice of the change may come later than the first frame.
     if (centred_) Centre();

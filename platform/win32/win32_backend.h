@@ -57,6 +57,12 @@ class Win32Backend : public Backend {
   bool presented_ = false;     // a frame has reached the window
   bool mode_changed_ = false;  // the display mode has been switched
   bool timer_raised_ = false;  // timeBeginPeriod(1) is in force
+  // The pointer in client pixels from the last WM_MOUSEMOVE; GetCursorPos
+  // returns it while known (a move seen, no leave, window and screen not
+  // changed since) and asks the system otherwise.
+  POINT pointer_{};
+  bool pointer_known_ = false;
+  bool leave_armed_ = false;  // TrackMouseEvent's WM_MOUSELEAVE is due
   // The frame in the DIB's pixel order, made once: presents reuse it.
   BITMAPINFO dib_info_{};
   std::vector<uint32_t> dib_;
