@@ -12,7 +12,9 @@ on, a left click ending the program with the screen back at 1024x768, and a
 close request from outside (--closer, a Windows program that posts WM_CLOSE)
 ending it the same way, `wineboot --end-session` (as logging off) ending it
 the same way, and SIGTERM, SIGHUP and SIGKILL of its Unix process, which
-Wine does not pass on, leaving the screen to the program's display guard.
+Wine does not pass on, leaving the screen to the program's display guard;
+and on Xvfb (no 640x480 mode) the window in the middle of the desktop with
+the cursor under the pointer over it, at its edge and back over it.
 The Wine prefix is made before the program is timed, and the prefix's Wine
 server is ended after each case, so the next case starts one on its own
 display. Exits 0 on success, 1 on failure, 77 (skipped) without Xvnc.
@@ -85,6 +87,43 @@ def case_end_session(s, wine_run):
     e2e.expect_clean_exit(s, "end of the session")
 
 
+def case_off_window(s):
+    """Xvfb at 1024x768, which has no 640x480 mode: the window stays 640x480
+    in the middle of the desktop. The cursor is under the pointer as it
+    moves over the window, follows it out (what the system says, drawn
+    clipped at the window's edge, not where it last was inside), and again
+    when it comes back; a left click still ends the program."""
+    s.start_server("Xvfb", e2e.DESKTOP)
+    s.start_program(screen=e2e.DESKTOP, window=(640, 480))
+    geo = s.window_geometry()
+    x0, y0 = (e2e.DESKTOP[0] - 640) // 2, (e2e.DESKTOP[1] - 480) // 2
+    e2e.check(geo[:4] == (x0, y0, 640, 480), "window at %s, not centred" % (geo[:4],))
+    inside = (x0 + 300, y0 + 250)
+    for tip in ((x0 + 120, y0 + 90), inside):
+        e2e.settle(s, *tip)
+        e2e.check_cursor_at(s.screenshot(), tip, 1)
+    # Just left of the window: the cursor's right part shows at its edge,
+    # on the pointer's rows, and nothing is left where it was inside.
+    e2e.settle(s, x0 - 10, inside[1])
+    shot = s.screenshot()
+    edge = shot.cursor_count(x0, inside[1], 12, 31)
+    stale = shot.cursor_count(inside[0], inside[1], 22, 31)
+    e2e.check(edge >= 60 and stale < 40, "pointer left of the window: %d cursor pixels at "
+              "its edge, %d where it was inside" % (edge, stale))
+    # Far off the window: no cursor in it.
+    e2e.settle(s, 5, 5)
+    shot = s.screenshot()
+    e2e.check(shot.cursor_count(x0, y0, 22, 31) < 40 and
+              shot.cursor_count(x0 - 10, inside[1], 22, 31) < 40,
+              "a cursor left in the window with the pointer off it")
+    for tip in ((x0 + 500, y0 + 400), (x0 + 60, y0 + 300)):
+        e2e.settle(s, *tip)
+        e2e.check_cursor_at(s.screenshot(), tip, 1)
+    s.x("xdotool", "click", "1")
+    status = s.wait_exit(2.0)
+    e2e.check(status == 0, "exit status %s after a left click: %s" % (status, s.stderr_text()))
+
+
 def case_screenshot(s, out):
     """Not a probe: the running program's screen as a PNG, for looking at."""
     s.start_program()
@@ -103,6 +142,7 @@ CASES = {
     "sighup": killed_case(signal.SIGHUP),
     "sigkill": killed_case(signal.SIGKILL),
 }
+OWN_SERVER = {"off_window": case_off_window}
 
 
 def main():
@@ -110,7 +150,8 @@ def main():
     ap.add_argument("--exe", required=True)
     ap.add_argument("--wine-run", required=True)
     ap.add_argument("--prefix", required=True)
-    ap.add_argument("--case", required=True, choices=sorted(CASES) + ["close", "end_session", "screenshot"])
+    ap.add_argument("--case", required=True, choices=sorted(CASES) + sorted(OWN_SERVER) +
+                    ["close", "end_session", "screenshot"])
     ap.add_argument("--closer", default=None)
     ap.add_argument("--screenshot", default=None)
     args = ap.parse_args()
@@ -125,6 +166,9 @@ def main():
     if shutil.which("Xvnc") is None:
         print("SKIPPED: Xvnc is not installed (Debian package "
               "tigervnc-standalone-server)")
+        return e2e.SKIP
+    if args.case == "off_window" and shutil.which("Xvfb") is None:
+        print("SKIPPED: Xvfb is not installed (Debian package xvfb)")
         return e2e.SKIP
 
     os.environ["WINEPREFIX"] = os.path.abspath(args.prefix)
@@ -141,15 +185,18 @@ def main():
         launcher = write_launcher(work, wine_run, os.path.abspath(args.exe))
         s = e2e.Session(launcher, work)
         try:
-            s.start_server()
-            if args.case == "screenshot":
-                case_screenshot(s, os.path.abspath(args.screenshot))
-            elif args.case == "close":
-                case_close(s, wine_run, os.path.abspath(args.closer))
-            elif args.case == "end_session":
-                case_end_session(s, wine_run)
+            if args.case in OWN_SERVER:
+                OWN_SERVER[args.case](s)
             else:
-                CASES[args.case](s)
+                s.start_server()
+                if args.case == "screenshot":
+                    case_screenshot(s, os.path.abspath(args.screenshot))
+                elif args.case == "close":
+                    case_close(s, wine_run, os.path.abspath(args.closer))
+                elif args.case == "end_session":
+                    case_end_session(s, wine_run)
+                else:
+                    CASES[args.case](s)
         except e2e.Failure as f:
             print("FAIL %s: %s" % (args.case, f))
             if s.prog is not None:

@@ -108,15 +108,16 @@ class Session:
         check(r.returncode == 0, "%s failed: %s" % (" ".join(cmd), r.stderr.strip()))
         return r.stdout
 
-    def start_program(self, preexec=None, screen=(640, 480)):
+    def start_program(self, preexec=None, screen=(640, 480), window=None):
         if self.prog_err is not None:
             self.prog_err.close()
         self.prog_err = open(os.path.join(self.workdir, "tarnwick.err"), "w+")
         self.prog = subprocess.Popen([self.binary], env=self.env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=self.prog_err,
                                      preexec_fn=preexec or _die_with_parent)
-        # Up once the screen is at `screen`, the window mapped covering it,
-        # and frames flow.
+        # Up once the screen is at `screen`, the window mapped covering it
+        # (or at the size `window`), and frames flow.
+        window = window or screen
         deadline = time.monotonic() + 15
         while True:
             check(self.prog.poll() is None,
@@ -124,10 +125,10 @@ class Session:
                   % (self.prog.returncode, self.stderr_text()))
             geo = self.window_geometry()
             if geo is not None and geo[4] == "IsViewable" and self.screen_size() == screen \
-                    and geo[2:4] == screen:
+                    and geo[2:4] == window:
                 break
             check(time.monotonic() < deadline,
-                  "the window did not appear covering a %dx%d screen" % screen)
+                  "the window did not appear at %dx%d on a %dx%d screen" % (window + screen))
             time.sleep(0.05)
         time.sleep(0.3)
         if self.shm is not None:
