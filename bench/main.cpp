@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio.h"
+#include "bench/stats.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   double Median(const std::string& name) const {
     auto it = times_.find(name);
     if (it == times_.end()) return 0;
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return tw::bench::Median(it->second);
   }
 
   void PrintRatios() const {

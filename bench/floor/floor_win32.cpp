@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 // Before <windows.h>, whose macros (SRCCOPY, ...) share names with them.
+#include "bench/stats.h"
 #include "platform/present_geometry.h"
 #include "platform/present_rows.h"
 #include "platform/surface.h"
@@ -39,12 +41,11 @@ namespace {
 }
 
 long WholeNumber(const char* opt, const char* text, long lo, long hi) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < lo || v > hi)
+  const std::optional<long> v = tw::bench::WholeNumber(text, lo, hi);
+  if (!v)
     Usage(std::string(opt) + " wants a whole number from " + std::to_string(lo) + " to " +
           std::to_string(hi));
-  return v;
+  return *v;
 }
 
 double Now() {
@@ -65,13 +66,6 @@ double ThreadCpu() {
     return static_cast<double>(uint64_t{f.dwHighDateTime} << 32 | f.dwLowDateTime) * 1e-7;
   };
   return s(kernel) + s(user);
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 bool g_quit = false;
@@ -181,12 +175,13 @@ int main(int argc, char** argv) {
   }
   std::printf("median of %zu rounds:", loops[0].fps.size());
   for (const Loop& l : loops)
-    std::printf("  %s %.0f fps, %.0f us CPU a frame;", l.name, Median(l.fps), Median(l.cpu_us));
-  const double limit = Median(loops[0].fps);
+    std::printf("  %s %.0f fps, %.0f us CPU a frame;", l.name, tw::bench::Median(l.fps),
+                tw::bench::Median(l.cpu_us));
+  const double limit = tw::bench::Median(loops[0].fps);
   if (limit > 0)
     std::printf("\nsetdibits/limit %.2f  dibsection/limit %.2f  dibsection/setdibits %.2f\n",
-                Median(loops[1].fps) / limit, Median(loops[2].fps) / limit,
-                Median(loops[2].fps) / std::max(Median(loops[1].fps), 1.0));
+                tw::bench::Median(loops[1].fps) / limit, tw::bench::Median(loops[2].fps) / limit,
+                tw::bench::Median(loops[2].fps) / std::max(tw::bench::Median(loops[1].fps), 1.0));
   std::fflush(stdout);
 
   timeEndPeriod(1);

@@ -30,9 +30,11 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/stats.h"
 #include "platform/sdl/present.h"
 #include "platform/surface.h"
 #include "platform/x11/shm_present.h"
@@ -48,12 +50,11 @@ namespace {
 }
 
 long WholeNumber(const char* opt, const char* text, long lo, long hi) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < lo || v > hi)
+  const std::optional<long> v = tw::bench::WholeNumber(text, lo, hi);
+  if (!v)
     Usage(std::string(opt) + " wants a whole number from " + std::to_string(lo) + " to " +
           std::to_string(hi));
-  return v;
+  return *v;
 }
 
 double Now() {
@@ -87,13 +88,6 @@ struct Loop {
   bool available = true;
   std::vector<double> fps, cpu_us, server_us;  // one per round
 };
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 }  // namespace
 
@@ -206,17 +200,19 @@ int main(int argc, char** argv) {
   std::printf("median of %zu rounds:", loops[0].fps.size());
   for (const Loop& l : loops) {
     if (!l.available) continue;
-    std::printf("  %s %.0f fps, %.0f us CPU a frame", l.name, Median(l.fps), Median(l.cpu_us));
-    if (!l.server_us.empty()) std::printf(" + %.0f us server", Median(l.server_us));
+    std::printf("  %s %.0f fps, %.0f us CPU a frame", l.name, tw::bench::Median(l.fps),
+                tw::bench::Median(l.cpu_us));
+    if (!l.server_us.empty()) std::printf(" + %.0f us server", tw::bench::Median(l.server_us));
     std::printf(";");
   }
   std::printf("\n");
-  const double limit = Median(loops[kLimit].fps), sdl = Median(loops[kSdl].fps),
-               sdl_slack = Median(loops[kSdlSlack].fps);
+  const double limit = tw::bench::Median(loops[kLimit].fps),
+               sdl = tw::bench::Median(loops[kSdl].fps),
+               sdl_slack = tw::bench::Median(loops[kSdlSlack].fps);
   if (limit > 0 && sdl > 0)
     std::printf("sdl/limit %.2f  sdl-slack/limit %.2f", sdl / limit, sdl_slack / limit);
   if (loops[kShm].available && limit > 0 && sdl > 0) {
-    const double s = Median(loops[kShm].fps);
+    const double s = tw::bench::Median(loops[kShm].fps);
     std::printf("  shm/limit %.2f  shm/sdl %.2f  shm/sdl-slack %.2f", s / limit, s / sdl,
                 s / sdl_slack);
   }

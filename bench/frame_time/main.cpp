@@ -5,17 +5,17 @@
 // not available. Prints the medians and their ratios to the memcpy.
 //
 //   tarnwick-frame-time [--rounds N] [--frames N]   (defaults 31 and 50)
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/buffer.h"
 #include "bench/scene.h"
+#include "bench/stats.h"
 #include "render/frame_loop.h"
 
 namespace {
@@ -28,29 +28,10 @@ namespace {
 }
 
 long Count(const char* option, const char* text) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < 1 || v > 100000)
-    Usage(std::string(option) + " takes a whole number from 1 to 100000");
-  return v;
+  const std::optional<long> v = tw::bench::WholeNumber(text, 1, 100000);
+  if (!v) Usage(std::string(option) + " takes a whole number from 1 to 100000");
+  return *v;
 }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-struct Aligned {
-  explicit Aligned(size_t bytes)
-      : p(static_cast<unsigned char*>(::operator new (bytes, std::align_val_t{64}))) {
-    std::memset(p.get(), 1, bytes);
-  }
-  struct Free {
-    void operator()(unsigned char* q) const { ::operator delete (q, std::align_val_t{64}); }
-  };
-  std::unique_ptr<unsigned char, Free> p;
-};
 
 }  // namespace
 
@@ -74,7 +55,7 @@ int main(int argc, char** argv) {
   const int16_t NoBlur = 0;
   const tw::FrameParts parts{sc.Q, sc.W, sc.bank, NoBlur};
   const size_t bytes = static_cast<size_t>(sc.Q.Pitch()) * static_cast<size_t>(sc.Q.Height()) * 4;
-  Aligned from(bytes), to(bytes);
+  const tw::bench::Buffer from(bytes), to(bytes);
 
   using Clock = std::chrono::steady_clock;
   // What each round times, per frame: the frame written row by row, the same
@@ -88,7 +69,7 @@ int main(int argc, char** argv) {
       const auto t0 = Clock::now();
       for (long f = 0; f < frames; ++f) {
         if (kind == kCopy) {
-          std::memcpy(to.p.get(), from.p.get(), bytes);
+          std::memcpy(to.px(), from.px(), bytes);
           continue;
         }
         if (kind == kRows)
@@ -100,11 +81,12 @@ int main(int argc, char** argv) {
       times[kind].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count() /
                             static_cast<double>(frames));
     }
-    volatile unsigned char sink =
-        to.p.get()[r % bytes] ^ static_cast<unsigned char>(sc.Q.Row(0)[0]);
+    volatile unsigned char sink = reinterpret_cast<const unsigned char*>(to.px())[r % bytes] ^
+                                  static_cast<unsigned char>(sc.Q.Row(0)[0]);
     (void)sink;
   }
-  const double rows = Median(times[kRows]), calls = Median(times[kCalls]), m = Median(times[kCopy]);
+  const double rows = tw::bench::Median(times[kRows]), calls = tw::bench::Median(times[kCalls]),
+               m = tw::bench::Median(times[kCopy]);
   std::printf(
       "ComposeFrame %.1f us, by calls %.1f us, memcpy of its %zu bytes %.1f us; "
       "ratios to the memcpy %.2f and %.2f (medians of %ld rounds of %ld)\n",
