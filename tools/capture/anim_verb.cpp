@@ -30,9 +30,7 @@
 
 #include "platform/surface.h"
 #include "render/frame_loop.h"
-#include "sprites/sprite_bank.h"
 #include "tools/capture/verbs.h"
-#include "window/form1.h"
 
 namespace {
 
@@ -43,15 +41,7 @@ constexpr int kWidth = 640, kHeight = 480;
 // A palette of 128: half the bits of 256 per pixel for much the same picture.
 constexpr int kTransparent = 127;  // entries 0..126 hold colours
 
-int Usage(const std::string& why) {
-  std::fprintf(stderr, "%s (%s)\n", kUsage, why.c_str());
-  return 2;
-}
-
-int Fail(const std::string& why) {
-  std::fprintf(stderr, "tarnwick-capture: %s\n", why.c_str());
-  return 1;
-}
+int Usage(const std::string& why) { return capture::UsageError(kUsage, why); }
 
 bool ParseCount(std::string_view text, int lo, int hi, int* out) {
   int v = 0;
@@ -326,15 +316,9 @@ int RunAnimVerb(int argc, char** argv) {
   }
   if (out.empty()) return Usage("no output file");
 
-  // The surfaces and the bank as start-up makes them.
-  tw::Surface Q(641, 481);
-  tw::Form1::DefineBackBuffer(Q);
-  tw::Surface W(641, 481);
-  tw::Form1::DefinePhotograph(W);
-  tw::SpriteBank bank;
-  tw::InitDif(bank);
-  tw::InitCur(bank);
-  const tw::FrameParts parts{Q, W, bank, no_blur};
+  capture::StartedScene scene;
+  tw::Surface& Q = scene.Q;
+  const tw::FrameParts parts{Q, scene.W, scene.bank, no_blur};
 
   // The loop has been running for a while: its history holds the path's
   // last positions, and the phase is 0 at the first kept frame.
@@ -352,8 +336,8 @@ int RunAnimVerb(int argc, char** argv) {
     if (f >= 0 && f % every == 0) {
       tw::ComposeFrame(parts, state);
       const Rgb picture = Shrink(Q, scale);
-      if (kept == 0 && !gif.Open(out, picture, delay, &error)) return Fail(error);
-      if (!gif.Add(picture, &error)) return Fail(error);
+      if (kept == 0 && !gif.Open(out, picture, delay, &error)) return capture::Fail(error);
+      if (!gif.Add(picture, &error)) return capture::Fail(error);
       if (list)
         std::printf("frame %d phase %d mouse %d,%d trail %d,%d\n", kept, state.Phase,
                     state.MousePos.x, state.MousePos.y, state.Trail[1].x, state.Trail[1].y);
@@ -363,6 +347,6 @@ int RunAnimVerb(int argc, char** argv) {
     state.Trail[0] = state.MousePos;
     state.Phase = static_cast<int32_t>(static_cast<uint32_t>(state.Phase) + 1u);
   }
-  if (!gif.Close(&error)) return Fail(error);
+  if (!gif.Close(&error)) return capture::Fail(error);
   return 0;
 }

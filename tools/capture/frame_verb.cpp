@@ -12,10 +12,8 @@
 #include "platform/picture.h"
 #include "platform/surface.h"
 #include "render/frame_loop.h"
-#include "sprites/sprite_bank.h"
 #include "tools/capture/image_out.h"
 #include "tools/capture/verbs.h"
-#include "window/form1.h"
 
 namespace {
 
@@ -23,10 +21,7 @@ constexpr const char* kUsage =
     "usage: tarnwick-capture frame [--phase P] [--mouse X,Y] [--trail X,Y] [--noblur] "
     "[--fps N] [--format png|ppm] OUT";
 
-int Usage(const std::string& why) {
-  std::fprintf(stderr, "%s (%s)\n", kUsage, why.c_str());
-  return 2;
-}
+int Usage(const std::string& why) { return capture::UsageError(kUsage, why); }
 
 // A whole 32-bit signed decimal number, optionally signed.
 bool ParseInt(std::string_view text, int32_t* out) {
@@ -94,22 +89,13 @@ int RunFrameVerb(int argc, char** argv) {
   if (!have_out || out.empty()) return Usage("no output file");
   if (!format_given && EndsWith(out, ".ppm")) format = capture::ImageFormat::kPpm;
 
-  // The surfaces and the bank as start-up makes them.
-  tw::Surface Q(641, 481);
-  tw::Form1::DefineBackBuffer(Q);
-  tw::Surface W(641, 481);
-  tw::Form1::DefinePhotograph(W);
-  tw::SpriteBank bank;
-  tw::InitDif(bank);
-  tw::InitCur(bank);
+  capture::StartedScene scene;
 
-  const tw::FrameParts parts{Q, W, bank, no_blur};
+  const tw::FrameParts parts{scene.Q, scene.W, scene.bank, no_blur};
   tw::ComposeFrame(parts, state);
 
   std::string error;
-  if (!capture::WriteImage(out, Q, 0, 0, 640, 480, format, &error)) {
-    std::fprintf(stderr, "tarnwick-capture: %s\n", error.c_str());
-    return 1;
-  }
+  if (!capture::WriteImage(out, scene.Q, 0, 0, 640, 480, format, &error))
+    return capture::Fail(error);
   return 0;
 }

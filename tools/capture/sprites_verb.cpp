@@ -14,15 +14,7 @@ namespace {
 
 constexpr const char* kUsage = "usage: tarnwick-capture sprites [--format png|ppm] DIR";
 
-int Usage(const std::string& why) {
-  std::fprintf(stderr, "%s (%s)\n", kUsage, why.c_str());
-  return 2;
-}
-
-int Fail(const std::string& why) {
-  std::fprintf(stderr, "tarnwick-capture: %s\n", why.c_str());
-  return 1;
-}
+int Usage(const std::string& why) { return capture::UsageError(kUsage, why); }
 
 }  // namespace
 
@@ -46,7 +38,7 @@ int RunSpritesVerb(int argc, char** argv) {
   if (!have_dir || dir.empty()) return Usage("no output directory");
 
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return Fail(dir + ": not a directory");
+  if (!std::filesystem::is_directory(dir, ec)) return capture::Fail(dir + ": not a directory");
 
   tw::SpriteBank bank;
   tw::InitDif(bank);
@@ -62,7 +54,7 @@ int RunSpritesVerb(int argc, char** argv) {
       const std::string path = dir + "/" + o.name + "-" + std::to_string(k) + ext;
       std::string error;
       if (!capture::WriteImage(path, o.s, 0, 0, tw::kSpriteSize, tw::kSpriteSize, format, &error))
-        return Fail(error);
+        return capture::Fail(error);
     }
   }
   return 0;
