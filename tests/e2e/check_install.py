@@ -105,7 +105,7 @@ def main():
                 env = {k: v for k, v in os.environ.items()
                        if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
                 r = run([binary], cwd=work, env=env)
-                check(r.returncode != 0 and r.stderr.startswith("tarnwick: no display"),
+                check(r.returncode != 0 and r.stderr.startswith("tarnwick: no graphical display found"),
                       "the installed program without a display: %r" % r.stderr)
         except Failure as e:
             print("FAIL install: %s" % e)

@@ -37,6 +37,19 @@ def check(cond, what):
         raise Failure(what)
 
 
+def stop(p, grace):
+    """Ends process `p` if it still runs: SIGTERM, then SIGKILL after
+    `grace` seconds."""
+    if p is None or p.poll() is not None:
+        return
+    p.terminate()
+    try:
+        p.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+
+
 _libc = ctypes.CDLL("libc.so.6", use_errno=True)
 
 
@@ -193,13 +206,7 @@ class Session:
 
     def close(self):
         for p in (self.prog, self.xvnc):
-            if p is not None and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=3)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+            stop(p, 3)
 
 
 class Shot:
@@ -664,13 +671,7 @@ def case_openbox(s):
         s.x("xdotool", "click", "1")
         expect_clean_exit(s, "left click under openbox")
     finally:
-        if wm.poll() is None:
-            wm.terminate()
-        try:
-            wm.wait(timeout=3)
-        except subprocess.TimeoutExpired:
-            wm.kill()
-            wm.wait()
+        stop(wm, 3)
 
 
 class Weston:
@@ -733,13 +734,7 @@ class Weston:
         return e
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop(self.proc, 5)
 
 
 def start_in(s, env):
