@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "platform/present_geometry.h"
+#include "platform/present_rows.h"
 #include "platform/surface.h"
 #include "platform/win32/win32_convert.h"
 
@@ -54,8 +56,9 @@ TEST(Win32Present, SwapsRedAndBlueAndTakesTheTopLeftOfALargerFrame) {
   Q.SetPixel(639, 479, 0x00FFEEDDu);
   Q.SetPixel(640, 0, 0x00ABCDEFu);  // outside the presented 640 x 480
   Q.SetPixel(0, 1, 0x000000FFu);
+  // As the Win32 present writes its buffer for the 640 x 480 window.
   std::vector<uint32_t> dib(640 * 480, 0xDEADBEEFu);
-  FrameToDib(Q, 640, 480, dib.data(), 640);
+  WriteWindowImage(Q, FitFrame(640, 480, 640, 480), dib.data(), 640 * 4, PixelOrder::kXRGB, 0);
   EXPECT_EQ(dib[0], 0x00112233u);
   EXPECT_EQ(dib[639 + 479 * 640], 0x00DDEEFFu);
   EXPECT_EQ(dib[640], 0x00FF0000u);  // row 1 starts right after row 0

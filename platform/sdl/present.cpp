@@ -19,14 +19,9 @@ bool PresentFrame(SDL_Window* window, const Surface& frame, PresentGeometry* pla
                     s->format->format == SDL_PIXELFORMAT_ARGB8888;
   const bool xbgr = s->format->format == SDL_PIXELFORMAT_XBGR8888 ||
                     s->format->format == SDL_PIXELFORMAT_ABGR8888;
-  if (g.Exact() && xrgb) {
-    // The usual case, the window as large as the frame: swap red and blue
-    // on the way, row by row, with the vector swap.
-    for (int y = 0; y < g.frame_h; ++y)
-      SwapRedBlueRow(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch),
-                     frame.Row(y), g.frame_w, 0xFF000000u);
-  } else if (xrgb || xbgr) {
-    // A larger window: the frame scaled and centred, black around it.
+  if (xrgb || xbgr) {
+    // The frame in the window's order, scaled and centred where the window
+    // is larger, black around it; at 1:1 it is the vector swap row by row.
     WriteWindowImage(frame, g, s->pixels, static_cast<size_t>(s->pitch),
                      xrgb ? PixelOrder::kXRGB : PixelOrder::kXBGR, 0xFF000000u);
   } else {

@@ -1,5 +1,4 @@
 #include "platform/backend.h"
-#include "platform/row_ops.h"  // before <windows.h>, whose SRCCOPY is a macro
 
 namespace {
 // The program's values of the mode and button constants, taken before
@@ -64,11 +63,6 @@ DEVMODEA ToDevModeA(const DevMode& mode) {
   dm.dmDisplayFlags = mode.dmDisplayFlags;
   dm.dmDisplayFrequency = mode.dmDisplayFrequency;
   return dm;
-}
-
-void FrameToDib(const Surface& frame, int width, int height, uint32_t* dib, int dib_width) {
-  for (int y = 0; y < height; ++y)
-    rows::SwapRedBlue(dib + static_cast<size_t>(y) * dib_width, frame.Row(y), width, 0);
 }
 
 }  // namespace tw

@@ -34,8 +34,4 @@ int16_t ShiftState(WPARAM wparam, bool alt_down);
 DevMode FromDevModeA(const DEVMODEA& dm);
 DEVMODEA ToDevModeA(const DevMode& mode);
 
-// The top-left width x height pixels of `frame` (0x00BBGGRR) as the first
-// rows of a 32-bit top-down DIB (0x00RRGGBB), dib_width pixels a row.
-void FrameToDib(const Surface& frame, int width, int height, uint32_t* dib, int dib_width);
-
 }  // namespace tw
