@@ -20,6 +20,7 @@
 #include <vector>
 
 // Before <windows.h>, whose macros (SRCCOPY, ...) share names with them.
+#include "bench/floor/rounds.h"
 #include "bench/stats.h"
 #include "platform/present_geometry.h"
 #include "platform/present_rows.h"
@@ -33,20 +34,6 @@
 #include <mmsystem.h>
 
 namespace {
-
-[[noreturn]] void Usage(const std::string& why) {
-  std::fprintf(stderr, "tarnwick-floor: %s; usage: tarnwick-floor [--rounds N] [--seconds S]\n",
-               why.c_str());
-  std::exit(2);
-}
-
-long WholeNumber(const char* opt, const char* text, long lo, long hi) {
-  const std::optional<long> v = tw::bench::WholeNumber(text, lo, hi);
-  if (!v)
-    Usage(std::string(opt) + " wants a whole number from " + std::to_string(lo) + " to " +
-          std::to_string(hi));
-  return *v;
-}
 
 double Now() {
   static LARGE_INTEGER freq = [] {
@@ -78,26 +65,11 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-struct Loop {
-  explicit Loop(const char* n) : name(n) {}
-  const char* name;
-  std::vector<double> fps, cpu_us;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  long rounds = 5, seconds = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "--rounds" || a == "--seconds") && i + 1 == argc) Usage(a + " wants a value");
-    if (a == "--rounds")
-      rounds = WholeNumber("--rounds", argv[++i], 1, 1000);
-    else if (a == "--seconds")
-      seconds = WholeNumber("--seconds", argv[++i], 1, 60);
-    else
-      Usage("unknown argument " + a);
-  }
+  const tw::bench::FloorOptions opt = tw::bench::ReadFloorOptions(argc, argv, false);
+  const long seconds = opt.seconds;
 
   const HINSTANCE inst = GetModuleHandleA(nullptr);
   WNDCLASSEXA wc{};
@@ -138,7 +110,8 @@ int main(int argc, char** argv) {
   HDC mem = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(mem, section);
 
-  Loop loops[3] = {Loop("limit"), Loop("setdibits"), Loop("dibsection")};
+  tw::bench::FloorLoop loops[3] = {tw::bench::FloorLoop("limit"), tw::bench::FloorLoop("setdibits"),
+                                   tw::bench::FloorLoop("dibsection")};
   auto run = [&](int which) {
     const double t0 = Now(), c0 = ThreadCpu();
     long frames = 0;
@@ -159,27 +132,16 @@ int main(int argc, char** argv) {
       SleepEx(1, TRUE);
       ++frames;
     }
-    Loop& l = loops[which];
+    tw::bench::FloorLoop& l = loops[which];
     l.fps.push_back(static_cast<double>(frames) / (Now() - t0));
     l.cpu_us.push_back((ThreadCpu() - c0) * 1e6 / static_cast<double>(std::max(frames, 1L)));
   };
 
-  for (long r = 0; r < rounds && !g_quit; ++r) {
-    for (int k = 0; k < 3 && !g_quit; ++k) run(static_cast<int>((r + k) % 3));
-    std::printf("round %ld:", r + 1);
-    for (const Loop& l : loops)
-      if (l.fps.size() > static_cast<size_t>(r))
-        std::printf("  %s %.0f fps %.0f us", l.name, l.fps.back(), l.cpu_us.back());
-    std::printf("\n");
-    std::fflush(stdout);
-  }
-  std::printf("median of %zu rounds:", loops[0].fps.size());
-  for (const Loop& l : loops)
-    std::printf("  %s %.0f fps, %.0f us CPU a frame;", l.name, tw::bench::Median(l.fps),
-                tw::bench::Median(l.cpu_us));
+  tw::bench::RunRounds(loops, opt.rounds, g_quit, run);
+  tw::bench::PrintMedians(loops);
   const double limit = tw::bench::Median(loops[0].fps);
   if (limit > 0)
-    std::printf("\nsetdibits/limit %.2f  dibsection/limit %.2f  dibsection/setdibits %.2f\n",
+    std::printf("setdibits/limit %.2f  dibsection/limit %.2f  dibsection/setdibits %.2f\n",
                 tw::bench::Median(loops[1].fps) / limit, tw::bench::Median(loops[2].fps) / limit,
                 tw::bench::Median(loops[2].fps) / std::max(tw::bench::Median(loops[1].fps), 1.0));
   std::fflush(stdout);

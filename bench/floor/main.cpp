@@ -34,28 +34,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/floor/rounds.h"
 #include "bench/stats.h"
 #include "platform/sdl/present.h"
 #include "platform/surface.h"
 #include "platform/x11/shm_present.h"
 
 namespace {
-
-[[noreturn]] void Usage(const std::string& why) {
-  std::fprintf(stderr,
-               "tarnwick-floor: %s; usage: tarnwick-floor [--rounds N] [--seconds S] "
-               "[--server-pid PID]\n",
-               why.c_str());
-  std::exit(2);
-}
-
-long WholeNumber(const char* opt, const char* text, long lo, long hi) {
-  const std::optional<long> v = tw::bench::WholeNumber(text, lo, hi);
-  if (!v)
-    Usage(std::string(opt) + " wants a whole number from " + std::to_string(lo) + " to " +
-          std::to_string(hi));
-  return *v;
-}
 
 double Now() {
   timespec ts{};
@@ -82,32 +67,15 @@ double ProcessCpu(long pid) {
   return ok ? static_cast<double>(ns) * 1e-9 : -1;
 }
 
-struct Loop {
-  explicit Loop(const char* n) : name(n) {}
-  const char* name;
-  bool available = true;
-  std::vector<double> fps, cpu_us, server_us;  // one per round
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  long rounds = 5, seconds = 1, server_pid = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "--rounds" || a == "--seconds" || a == "--server-pid") && i + 1 == argc)
-      Usage(a + " wants a value");
-    if (a == "--rounds")
-      rounds = WholeNumber("--rounds", argv[++i], 1, 1000);
-    else if (a == "--seconds")
-      seconds = WholeNumber("--seconds", argv[++i], 1, 60);
-    else if (a == "--server-pid")
-      server_pid = WholeNumber("--server-pid", argv[++i], 1, 1L << 30);
-    else
-      Usage("unknown argument " + a);
-  }
+  const tw::bench::FloorOptions opt = tw::bench::ReadFloorOptions(argc, argv, true);
+  const long seconds = opt.seconds, server_pid = opt.server_pid;
   if (server_pid > 0 && ProcessCpu(server_pid) < 0)
-    Usage("--server-pid " + std::to_string(server_pid) + " is no process whose time can be read");
+    tw::bench::FloorUsage(
+        "--server-pid " + std::to_string(server_pid) + " is no process whose time can be read",
+        true);
 
   // As the program does: the window surface goes to the screen by the
   // platform's own image transfer.
@@ -131,7 +99,9 @@ int main(int argc, char** argv) {
       frame.SetPixel(x, y, static_cast<uint32_t>(x * 0x010203 + y * 0x030102) & 0xFFFFFFu);
 
   constexpr int kLimit = 0, kSdl = 1, kSdlSlack = 2, kShm = 3, kLoops = 4;
-  Loop loops[kLoops] = {Loop("limit"), Loop("sdl"), Loop("sdl-slack"), Loop("shm")};
+  tw::bench::FloorLoop loops[kLoops] = {tw::bench::FloorLoop("limit"), tw::bench::FloorLoop("sdl"),
+                                        tw::bench::FloorLoop("sdl-slack"),
+                                        tw::bench::FloorLoop("shm")};
   std::unique_ptr<tw::ShmPresent> shm;
   std::string why = "SDL does not run this window on X11";
   SDL_SysWMinfo info;
@@ -167,7 +137,7 @@ int main(int argc, char** argv) {
     }
     if (which == kShm) shm->Wait();
     const double t = Now() - t0;
-    Loop& l = loops[which];
+    tw::bench::FloorLoop& l = loops[which];
     l.fps.push_back(static_cast<double>(frames) / t);
     l.cpu_us.push_back((ThreadCpu() - c0) * 1e6 / static_cast<double>(std::max(frames, 1L)));
     if (server_pid > 0)
@@ -180,32 +150,8 @@ int main(int argc, char** argv) {
     SDL_PumpEvents();
     SDL_Delay(5);
   }
-  for (long r = 0; r < rounds && !quit; ++r) {
-    std::printf("round %ld:", r + 1);
-    for (int k = 0; k < kLoops; ++k) {
-      const int which = static_cast<int>((r + k) % kLoops);
-      if (!loops[which].available) continue;
-      run(which);
-      if (quit) break;
-    }
-    for (const Loop& l : loops) {
-      if (!l.available || l.fps.size() <= static_cast<size_t>(r)) continue;
-      std::printf("  %s %.0f fps %.0f us", l.name, l.fps.back(), l.cpu_us.back());
-      if (!l.server_us.empty()) std::printf(" (server %.0f us)", l.server_us.back());
-    }
-    std::printf("\n");
-    std::fflush(stdout);
-  }
-
-  std::printf("median of %zu rounds:", loops[0].fps.size());
-  for (const Loop& l : loops) {
-    if (!l.available) continue;
-    std::printf("  %s %.0f fps, %.0f us CPU a frame", l.name, tw::bench::Median(l.fps),
-                tw::bench::Median(l.cpu_us));
-    if (!l.server_us.empty()) std::printf(" + %.0f us server", tw::bench::Median(l.server_us));
-    std::printf(";");
-  }
-  std::printf("\n");
+  tw::bench::RunRounds(loops, opt.rounds, quit, run);
+  tw::bench::PrintMedians(loops);
   const double limit = tw::bench::Median(loops[kLimit].fps),
                sdl = tw::bench::Median(loops[kSdl].fps),
                sdl_slack = tw::bench::Median(loops[kSdlSlack].fps);
