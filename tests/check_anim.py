@@ -20,18 +20,11 @@ import subprocess
 import sys
 import tempfile
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "e2e"))
+from checks import SKIP, Failure, check  # noqa: E402
+
 # Options of the short animation; the counter then reads 3 * 100 / 4 = 75.
 FRAMES, EVERY, DELAY, FPS = 5, 3, 4, 75
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
 
 
 def run(args, **kw):

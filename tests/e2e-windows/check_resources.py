@@ -12,24 +12,18 @@ wrestool is not installed.
 """
 
 import argparse
+import os
 import shutil
 import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from checks import SKIP, Failure, check  # noqa: E402
+
 ICON_SIZES = [16, 32, 48, 256]
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
 
 
 def wrestool(*args, text=False):

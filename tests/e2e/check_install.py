@@ -19,17 +19,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+from checks import Failure, check
 
 SIZES = (48, 64, 128)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
 
 
 def png_size(path):

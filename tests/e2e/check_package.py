@@ -23,7 +23,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_install import SIZES, Failure, check, desktop_entry, png_size, run  # noqa: E402
+from check_install import SIZES, desktop_entry, png_size, run  # noqa: E402
+from checks import Failure, check  # noqa: E402
 
 
 def control_fields(deb):

@@ -23,18 +23,9 @@ import subprocess
 import sys
 import tempfile
 import time
+from checks import SKIP, Failure, check
 
-SKIP = 77
 DESKTOP = (1024, 768)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
 
 
 def stop(p, grace):
