@@ -23,6 +23,10 @@ struct PresentGeometry {
   friend bool operator==(const PresentGeometry&, const PresentGeometry&) = default;
 };
 
+// What a present shows of a frame: its top-left 640 x 480 pixels (all of a
+// smaller frame); column 640 and row 480 of the back buffer never show.
+constexpr int32_t kShownWidth = 640, kShownHeight = 480;
+
 // The placement of a frame_w x frame_h frame in a window_w x window_h window.
 // A window smaller than the frame shows its top-left part at scale 1.
 // Sizes below 1 count as 1.

@@ -12,8 +12,8 @@ namespace tw {
 bool PresentFrame(SDL_Window* window, const Surface& frame, PresentGeometry* placed) {
   SDL_Surface* s = SDL_GetWindowSurface(window);
   if (s == nullptr) return false;
-  const PresentGeometry g =
-      FitFrame(s->w, s->h, std::min(640, frame.Width()), std::min(480, frame.Height()));
+  const PresentGeometry g = FitFrame(s->w, s->h, std::min(kShownWidth, frame.Width()),
+                                     std::min(kShownHeight, frame.Height()));
   if (placed != nullptr) *placed = g;
   const bool xrgb = s->format->format == SDL_PIXELFORMAT_XRGB8888 ||
                     s->format->format == SDL_PIXELFORMAT_ARGB8888;

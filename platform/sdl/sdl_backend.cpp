@@ -322,7 +322,8 @@ void SdlBackend::Present(const Surface& frame) {
   if (shm_ != nullptr) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    if (shm_->Present(frame, std::min(640, frame.Width()), std::min(480, frame.Height()), w, h)) {
+    if (shm_->Present(frame, std::min(kShownWidth, frame.Width()),
+                      std::min(kShownHeight, frame.Height()), w, h)) {
       presented_ = true;
       return;
     }

@@ -232,7 +232,8 @@ void Win32Backend::Present(const Surface& frame) {
   // at a time); a frame smaller than the window (never the program's own)
   // is placed in it as FitFrame says. A DIB section with BitBlt instead measures no faster
   // under Wine than this buffer and SetDIBitsToDevice (tarnwick-floor.exe).
-  const PresentGeometry g = FitFrame(width_, height_, std::min(w, 640), std::min(h, 480));
+  const PresentGeometry g =
+      FitFrame(width_, height_, std::min(w, kShownWidth), std::min(h, kShownHeight));
   WriteWindowImage(frame, g, dib_.data(), static_cast<size_t>(width_) * 4, PixelOrder::kXRGB, 0);
   presented_ = true;
   Blit();
