@@ -71,8 +71,8 @@ if [ "$mode" = windows ]; then
   cmake --build build -j"$jobs" --target tw_fixed_font tw_photo_pixels tarnwick_ico
   cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
-    -DTARNWICK_FONT_SOURCE="$PWD/build/platform/fixed_font.cpp" \
-    -DTARNWICK_PHOTO_PIXELS="$PWD/build/photo.rgb" \
+    -DTARNWICK_FONT_SOURCE="$PWD/build/raster/fixed_font.cpp" \
+    -DTARNWICK_PHOTO_PIXELS="$PWD/build/resources/photo.rgb" \
     -DTARNWICK_ICON_ICO="$PWD/build/icons/tarnwick.ico"
   cmake --build build-windows -j"$jobs"
   rm -f build-windows/tarnwick-*-windows.zip

@@ -10,7 +10,7 @@
 
 #include "bench/ratio.h"
 #include "bench/scene.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
 #include "render/frame_loop.h"
 #include "render/wave.h"
 

@@ -14,7 +14,7 @@
 #include "bench/ratio.h"
 #include "platform/present_geometry.h"
 #include "platform/present_rows.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "bench/buffer.h"
 #include "bench/ratio.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and a window-sized surface standing in for the window.
 #pragma once
 
-#include "platform/surface.h"
+#include "raster/surface.h"
 #include "render/frame_loop.h"
 #include "sprites/sprite_bank.h"
 #include "window/form1.h"

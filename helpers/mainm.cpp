@@ -1,6 +1,6 @@
 #include "helpers/mainm.h"
 
-#include "platform/font.h"
+#include "raster/font.h"
 
 #include <algorithm>
 #include <array>

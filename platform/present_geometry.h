@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/row_ops.h"
+#include "raster/row_ops.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

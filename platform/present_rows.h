@@ -8,7 +8,7 @@
 #include <span>
 
 #include "platform/present_geometry.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 namespace tw {
 

@@ -24,8 +24,8 @@
 #endif
 
 #include "helpers/mainm.h"
-#include "platform/font.h"
-#include "platform/row_ops.h"
+#include "raster/font.h"
+#include "raster/row_ops.h"
 #include "render/trail.h"
 #include "sprites/sprite_bank.h"
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 namespace tw {
 

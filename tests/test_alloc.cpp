@@ -12,9 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
-#include "platform/font.h"
-#include "platform/picture.h"
-#include "platform/surface.h"
+#include "raster/font.h"
+#include "raster/surface.h"
 #include "render/frame_loop.h"
 #include "sprites/sprite_bank.h"
 #include "window/form1.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/mainm.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 namespace tw {
 namespace {

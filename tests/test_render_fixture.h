@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/font.h"
-#include "platform/surface.h"
+#include "raster/font.h"
+#include "raster/surface.h"
 #include "sprites/sprite_bank.h"
 
 namespace tw::rendertest {

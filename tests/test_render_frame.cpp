@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_backend.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
 #include "render/frame_loop.h"
 #include "render/wave.h"
 #include "test_render_fixture.h"

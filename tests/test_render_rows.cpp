@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/mainm.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
 #include "render/frame_loop.h"
 #include "render/frame_rows.h"
 #include "render/trail.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/surface.h"
+#include "raster/surface.h"
 #include "render/trail.h"
 #include "test_render_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/surface.h"
+#include "raster/surface.h"
 #include "render/wave.h"
 #include "test_render_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/surface.h"
+#include "raster/surface.h"
 #include "sprites/sprite_bank.h"
 
 namespace tw {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/font.h"
-#include "platform/surface.h"
+#include "raster/font.h"
+#include "raster/surface.h"
 #include "tests/surface_reference.h"
 
 namespace tw {

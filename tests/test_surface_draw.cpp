@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 namespace tw {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/font.h"
-#include "platform/surface.h"
+#include "raster/font.h"
+#include "raster/surface.h"
 
 namespace tw {
 namespace {

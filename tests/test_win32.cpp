@@ -1,53 +1,17 @@
 // The Windows build's own pieces that work without a display: the
-// photograph copied from its embedded pixels, the present's pixel order, the
-// mode record and the mouse messages.
+// present's pixel order, the mode record and the mouse messages.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/picture.h"
 #include "platform/present_geometry.h"
 #include "platform/present_rows.h"
-#include "platform/surface.h"
 #include "platform/win32/win32_convert.h"
-
-namespace tw::embedded {
-extern const unsigned char photo_rgb[];
-extern const unsigned long photo_rgb_size;
-}  // namespace tw::embedded
+#include "raster/surface.h"
 
 namespace tw {
 namespace {
-
-TEST(Win32Photo, FillsW640x480FromTheEmbeddedPixelsAndLeavesTheBlackEdge) {
-  ASSERT_EQ(embedded::photo_rgb_size, 640ul * 480ul * 3ul);
-  Surface W(641, 481);
-  SetBackColor(W, 0);
-  LoadPhoto(W);
-  int mismatches = 0;
-  uint32_t distinct_from_first = 0;
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) {
-      const unsigned char* p = embedded::photo_rgb + (static_cast<size_t>(y) * 640 + x) * 3;
-      const uint32_t want = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-      if (W.Pixel(x, y) != want) ++mismatches;
-      if (W.Pixel(x, y) != W.Pixel(0, 0)) ++distinct_from_first;
-    }
-  }
-  EXPECT_EQ(mismatches, 0);
-  // A picture, not one flat colour.
-  EXPECT_GT(distinct_from_first, 100000u);
-  for (int y = 0; y <= 480; ++y) EXPECT_EQ(W.Pixel(640, y), 0u) << "column 640, row " << y;
-  for (int x = 0; x <= 640; ++x) EXPECT_EQ(W.Pixel(x, 480), 0u) << "row 480, column " << x;
-}
-
-TEST(Win32Photo, ClipsToASmallerSurface) {
-  Surface small(10, 7);
-  LoadPhoto(small);
-  const unsigned char* p = embedded::photo_rgb + (6 * 640 + 9) * 3;
-  EXPECT_EQ(small.Pixel(9, 6), uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16);
-}
 
 TEST(Win32Present, SwapsRedAndBlueAndTakesTheTopLeftOfALargerFrame) {
   Surface Q(641, 481);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "display/scr_resolution.h"
-#include "platform/font.h"
-#include "platform/icon.h"
+#include "raster/font.h"
+#include "raster/icon.h"
 #include "resources/embedded.h"
 #include "tests/fake_backend.h"
 #include "window/form1.h"

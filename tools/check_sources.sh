@@ -3,13 +3,15 @@
 # the tools and runs this).
 #  - every C++ source and header is as clang-format writes it (.clang-format);
 #  - cppcheck finds nothing, beside the findings that
-#    tools/cppcheck-suppressions.txt leaves standing, each with its reason.
+#    tools/cppcheck-suppressions.txt leaves standing, each with its reason;
+#  - every project include keeps to the floors of docs/DESIGN.md: a file
+#    includes only from its own folder and the folders below it.
 # Prints what it finds and exits 1 when either check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null ||
-  find platform window render sprites helpers display resources tools tests bench \
+  find raster platform app window render sprites helpers display resources tools tests bench \
        -name '*.cpp' -o -name '*.h')
 status=0
 
@@ -21,6 +23,48 @@ echo "clang-format: ${#sources[@]} files, ${#unformatted[@]} not in .clang-forma
 if [ ${#unformatted[@]} -gt 0 ]; then
   printf '  %s\n' "${unformatted[@]}"
   echo "  (clang-format -i FILE writes it; clang-format FILE | diff FILE - shows how)"
+  status=1
+fi
+
+# The floors: what a folder's files may include of the project's own
+# headers, by prefix. tools/, bench/ and tests/ stand beside the product and
+# may include anything.
+declare -A may_include=(
+  [raster]="raster/"
+  [resources]="raster/ resources/"
+  [helpers]="raster/ helpers/"
+  [sprites]="raster/ helpers/ sprites/"
+  [render]="raster/ helpers/ sprites/ render/ platform/backend.h"
+  [display]="raster/ helpers/ display/ platform/backend.h"
+  [window]="raster/ resources/ helpers/ sprites/ render/ display/ window/ platform/backend.h"
+  [platform]="raster/ platform/backend.h platform/present_"
+  [platform/x11]="raster/ platform/backend.h platform/present_ platform/x11/"
+  [platform/wayland]="raster/ platform/backend.h platform/wayland/"
+  [platform/win32]="raster/ platform/backend.h platform/present_ platform/win32/"
+  [platform/web]="raster/ platform/backend.h platform/present_ platform/web/"
+  [platform/sdl]="raster/ platform/backend.h platform/present_ platform/sdl/ platform/x11/ platform/wayland/"
+  [app]="raster/ resources/ helpers/ sprites/ render/ display/ window/ platform/ app/"
+)
+upward=()
+for f in "${sources[@]}"; do
+  dir=${f%/*}
+  [[ $f == */* ]] || continue
+  case $dir in tools|tools/*|bench|bench/*|tests|tests/*) continue ;; esac
+  allowed=${may_include[$dir]-}
+  if [ -z "$allowed" ]; then
+    upward+=("$f: folder $dir has no floor in tools/check_sources.sh")
+    continue
+  fi
+  while IFS= read -r inc; do
+    ok=0
+    for prefix in $allowed; do [[ $inc == "$prefix"* ]] && ok=1; done
+    [ $ok -eq 1 ] || upward+=("$f: includes $inc")
+  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$f")
+done
+echo "floors: ${#sources[@]} files, ${#upward[@]} includes above their floor"
+if [ ${#upward[@]} -gt 0 ]; then
+  printf '  %s\n' "${upward[@]}"
+  echo "  (docs/DESIGN.md says which folder may use which)"
   status=1
 fi
 

@@ -1,9 +1,9 @@
 #include "window/form1.h"
 
 #include "display/scr_resolution.h"
-#include "platform/font.h"
-#include "platform/picture.h"
+#include "raster/font.h"
 #include "resources/embedded.h"
+#include "resources/photo.h"
 
 namespace tw {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/backend.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
 #include "render/frame_loop.h"
 #include "sprites/sprite_bank.h"
 

@@ -24,7 +24,7 @@
 #include "bench/stats.h"
 #include "platform/present_geometry.h"
 #include "platform/present_rows.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

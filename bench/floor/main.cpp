@@ -37,8 +37,8 @@
 #include "bench/floor/rounds.h"
 #include "bench/stats.h"
 #include "platform/sdl/present.h"
-#include "platform/surface.h"
 #include "platform/x11/shm_present.h"
+#include "raster/surface.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/present_geometry.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 struct SDL_Window;
 

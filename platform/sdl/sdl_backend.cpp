@@ -16,12 +16,12 @@
 #include <exception>
 #include <stdexcept>
 
-#include "platform/icon.h"
 #include "platform/sdl/present.h"
 #include "platform/wayland/probe.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/guardian.h"
 #include "platform/x11/shm_present.h"
+#include "raster/icon.h"
 
 namespace tw {
 namespace {

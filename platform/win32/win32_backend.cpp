@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <exception>
 
-#include "platform/icon.h"
 #include "platform/present_geometry.h"
 #include "platform/present_rows.h"
 #include "platform/win32/display_guard.h"
+#include "raster/icon.h"
 
 namespace tw {
 namespace {

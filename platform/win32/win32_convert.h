@@ -9,7 +9,7 @@
 // same names as some of their constants (DM_PELSWIDTH, SRCCOPY, ...), with
 // the same values; after it, those names are the macros.
 #include "platform/backend.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/present_rows.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 namespace tw {
 

@@ -23,8 +23,8 @@
 
 #include "platform/present_geometry.h"
 #include "platform/present_rows.h"
-#include "platform/surface.h"
 #include "platform/x11/shm_present.h"
+#include "raster/surface.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/surface.h"
+#include "raster/surface.h"
 #include "render/frame_loop.h"
 #include "tools/capture/verbs.h"
 

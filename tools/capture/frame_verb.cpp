@@ -8,9 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/font.h"
-#include "platform/picture.h"
-#include "platform/surface.h"
+#include "raster/font.h"
+#include "raster/surface.h"
 #include "render/frame_loop.h"
 #include "tools/capture/image_out.h"
 #include "tools/capture/verbs.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/surface.h"
+#include "raster/surface.h"
 #include "sprites/sprite_bank.h"
 
 // Each verb gets the arguments after its name and returns the exit status.

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/surface.h"
+#include "raster/surface.h"
+#include "resources/photo.h"
 #include "sprites/sprite_bank.h"
 #include "tools/capture/image_out.h"
 

@@ -25,7 +25,7 @@ struct Point {
 
 enum RasterOp { SRCCOPY, SRCAND, SRCPAINT, SRCINVERT };
 
-struct BitmapFont;  // platform/font.h
+struct BitmapFont;  // raster/font.h
 
 class Surface {
  public:

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 namespace tw::rows {
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "app/program.h"
 #include "platform/win32/display_guard.h"
 #include "platform/win32/win32_backend.h"
 #include "window/form1.h"
-#include "window/program.h"
 
 int main(int argc, char** argv) {
   // The program reads no command line; only its own display guard, a

@@ -2,7 +2,7 @@
 // callback that must not return; ours longjmps back to the one frame that
 // called setjmp, which holds no C++ objects, and the callers turn the saved
 // message into an exception.
-#include "platform/picture.h"
+#include "raster/picture.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "platform/surface.h"
+#include "raster/surface.h"
 
-#include "platform/row_ops.h"
+#include "raster/row_ops.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,11 @@
-// Decoding of the embedded photograph into a surface.
-//
-// LoadPhoto is the one entry the program uses: a build without a JPEG
-// decoder can replace it with a copy of pre-decoded pixels and leave the
-// rest of the program unchanged.
+// JPEG decoding into a surface, with libjpeg(-turbo). The program itself
+// decodes nothing: the build-time tool tools/photo_pixels turns the committed
+// photograph into the pixels that the program embeds (resources/photo.h).
 #pragma once
 
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "raster/surface.h"
 
 namespace tw {
 
@@ -36,8 +34,5 @@ JpegInfo ReadJpegInfo(const unsigned char* jpeg, unsigned long size);
 // std::runtime_error on a corrupt or truncated JPEG; `dest` may then hold
 // part of the picture.
 void LoadPicture(Surface& dest, const unsigned char* jpeg, unsigned long size);
-
-// Draws the embedded 640x480 photograph into W from its top-left corner.
-void LoadPhoto(Surface& W);
 
 }  // namespace tw

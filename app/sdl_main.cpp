@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "app/program.h"
 #include "platform/sdl/sdl_backend.h"
 #include "window/form1.h"
-#include "window/program.h"
 
 int main() {
   std::string error;

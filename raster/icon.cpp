@@ -5,7 +5,7 @@
 //   image: BITMAPINFOHEADER (40 bytes) with twice the icon's height (colour
 //     rows then mask rows), the colour rows bottom-up, then the 1-bit AND
 //     mask rows bottom-up; every row padded to a multiple of 4 bytes.
-#include "platform/icon.h"
+#include "raster/icon.h"
 
 #include <stdexcept>
 #include <string>

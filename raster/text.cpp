@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "platform/font.h"
-#include "platform/row_ops.h"
-#include "platform/surface.h"
+#include "raster/font.h"
+#include "raster/row_ops.h"
+#include "raster/surface.h"
 
 namespace tw {
 
