@@ -20,6 +20,13 @@ struct PresentGeometry {
   bool Exact() const {
     return x0 == 0 && y0 == 0 && frame_w * scale == window_w && frame_h * scale == window_h;
   }
+  // What the window writer relies on: a whole scale of at least 1, the
+  // frame's corner inside or at the window's top-left, no negative sizes.
+  // FitFrame's placements always are; a hand-made one may not be.
+  bool Valid() const {
+    return scale >= 1 && x0 >= 0 && y0 >= 0 && frame_w >= 0 && frame_h >= 0 && window_w >= 0 &&
+           window_h >= 0;
+  }
   friend bool operator==(const PresentGeometry&, const PresentGeometry&) = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "raster/row_ops.h"
 
@@ -154,6 +155,9 @@ void ScaledRow(uint32_t* out, const uint32_t* s, int k, int n, PixelOrder order,
 
 void WriteRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t pitch_bytes,
                PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end, bool borders) {
+  // Checked once per image: the row loops below divide by the scale and
+  // index from the frame's corner.
+  if (!g.Valid()) throw std::invalid_argument("window image: placement out of range");
   const int fw = std::min(g.frame_w, frame.Width());
   const int fh = std::min(g.frame_h, frame.Height());
   const int k = g.scale;

@@ -21,7 +21,9 @@ enum class PixelOrder {
 // dst (row y at dst + y * pitch_bytes): each frame pixel (x, y) of the top
 // left g.frame_w x g.frame_h becomes g.scale x g.scale pixels at
 // (g.x0 + x * g.scale, g.y0 + y * g.scale), with the top byte set to `top`;
-// everything else is black with that top byte.
+// everything else is black with that top byte. `dst` holds g.window_h rows
+// of at least g.window_w pixels. Throws std::invalid_argument for a geometry
+// that is not Valid(), before writing anything.
 void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t pitch_bytes,
                      PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end);
 

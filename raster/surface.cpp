@@ -19,7 +19,13 @@ namespace {
 
 constexpr int kRowAlignPixels = 16;  // 64-byte rows
 
-int PitchFor(int width) {
+constexpr int kMaxSide = 16384;
+
+// The pitch of a surface `width` pixels wide, once the size is known to be
+// in range: the rounding up would overflow for widths near the int limit.
+int CheckedPitch(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+    throw std::invalid_argument("surface size out of range");
   return (width + kRowAlignPixels - 1) / kRowAlignPixels * kRowAlignPixels;
 }
 
@@ -35,10 +41,8 @@ void Surface::Free::operator()(uint32_t* p) const {
   ::operator delete (p, std::align_val_t{align});
 }
 
-Surface::Surface(int width, int height) : width_(width), height_(height), pitch_(PitchFor(width)) {
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
-    throw std::invalid_argument("surface size out of range");
-  }
+Surface::Surface(int width, int height)
+    : width_(width), height_(height), pitch_(CheckedPitch(width, height)) {
   size_t bytes = static_cast<size_t>(pitch_) * height_ * sizeof(uint32_t);
   size_t align = 64;
   if (bytes >= kHugeFrom) {

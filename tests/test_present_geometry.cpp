@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,28 @@ TEST(PresentRows, ScaledPlacedAndBlackAroundInEitherOrder) {
       }
       EXPECT_EQ(wrong, 0) << c.ww << "x" << c.wh << (swap ? " swapped" : " as stored");
     }
+}
+
+TEST(PresentRows, RefusesAPlacementItCannotWriteAndTouchesNothing) {
+  Surface frame(12, 8);
+  const PresentGeometry good = FitFrame(36, 24, 12, 8);
+  PresentGeometry zero_scale = good, left_of_window = good, above_window = good, negative = good;
+  zero_scale.scale = 0;
+  left_of_window.x0 = -1;
+  above_window.y0 = -3;
+  negative.frame_w = -12;
+  for (const PresentGeometry& g : {zero_scale, left_of_window, above_window, negative}) {
+    std::vector<uint32_t> buf(36 * 24, 7);
+    EXPECT_THROW(WriteWindowImage(frame, g, buf.data(), 36 * 4, PixelOrder::kXRGB, 0),
+                 std::invalid_argument);
+    EXPECT_THROW(WriteFrameRows(frame, g, buf.data(), 36 * 4, PixelOrder::kXBGR, 0, 0, 24),
+                 std::invalid_argument);
+    EXPECT_EQ(std::count(buf.begin(), buf.end(), 7u), 36 * 24);
+  }
+  // Every placement FitFrame makes is one the writer takes.
+  for (int32_t w : {0, 1, 639, 640, 641, 1280, 1919, 4000})
+    for (int32_t h : {0, 1, 479, 480, 481, 960, 1081})
+      EXPECT_TRUE(FitFrame(w, h, kShownWidth, kShownHeight).Valid()) << w << "x" << h;
 }
 
 TEST(PresentRows, ABandOfRowsWritesOnlyThoseRows) {

@@ -66,6 +66,11 @@ TEST(Surface, RejectsSizesOutOfRange) {
   EXPECT_THROW(Surface(0, 5), std::invalid_argument);
   EXPECT_THROW(Surface(5, -1), std::invalid_argument);
   EXPECT_THROW(Surface(100000, 1), std::invalid_argument);
+  // Widths whose row rounding would overflow an int are refused before it.
+  for (int w : {INT32_MAX, INT32_MAX - 15, INT32_MIN})
+    EXPECT_THROW(Surface(w, 1), std::invalid_argument) << w;
+  EXPECT_THROW(Surface(1, INT32_MAX), std::invalid_argument);
+  EXPECT_NO_THROW(Surface(16384, 1));
 }
 
 TEST(BitBlt, EachOperationWorksOnThePixelBits) {
