@@ -3,6 +3,7 @@
 
 usage: run_e2e_wine.py --exe PATH --wine-run PATH --prefix DIR --case NAME
                        [--closer PATH] [--screenshot FILE.png]
+       run_e2e_wine.py --list
 
 The probes are those of tests/e2e/run_e2e.py, whose server, screen and
 screenshot helpers this reuses: Xvnc at 1024x768, the screen at 640x480
@@ -143,18 +144,35 @@ CASES = {
     "sigkill": killed_case(signal.SIGKILL),
 }
 OWN_SERVER = {"off_window": case_off_window}
+# Cases that take a tool of their own; "screenshot" is for a person, not CTest.
+WITH_TOOLS = ["close", "end_session"]
+
+
+def ctest_list():
+    """The tests that CTest registers (tests/e2e-windows/CMakeLists.txt reads
+    them at configure time), a name and its arguments a line: the one list
+    of the cases."""
+    for name in list(CASES) + WITH_TOOLS + list(OWN_SERVER):
+        yield "%s --case %s" % (name, name)
 
 
 def main():
     ap = argparse.ArgumentParser(description="end-to-end tests of tarnwick.exe under Wine")
-    ap.add_argument("--exe", required=True)
-    ap.add_argument("--wine-run", required=True)
-    ap.add_argument("--prefix", required=True)
-    ap.add_argument("--case", required=True, choices=sorted(CASES) + sorted(OWN_SERVER) +
-                    ["close", "end_session", "screenshot"])
+    ap.add_argument("--list", action="store_true",
+                    help="print the tests for CTest, a name and its arguments a line, and exit")
+    ap.add_argument("--exe")
+    ap.add_argument("--wine-run")
+    ap.add_argument("--prefix")
+    ap.add_argument("--case", choices=sorted(CASES) + sorted(OWN_SERVER) + WITH_TOOLS +
+                    ["screenshot"])
     ap.add_argument("--closer", default=None)
     ap.add_argument("--screenshot", default=None)
     args = ap.parse_args()
+    if args.list:
+        print("\n".join(ctest_list()))
+        return 0
+    if not (args.exe and args.wine_run and args.prefix and args.case):
+        ap.error("--exe, --wine-run, --prefix and --case are required")
     if args.case == "screenshot" and not args.screenshot:
         ap.error("--case screenshot needs --screenshot FILE.png")
     if args.case == "close" and not args.closer:

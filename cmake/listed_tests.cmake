@@ -1,0 +1,30 @@
+# tw_add_listed_tests(PREFIX SCRIPT [TIMEOUT S] [RESOURCE_LOCK L] ARGS ...):
+# one CTest test per line that `python3 SCRIPT --list` prints ("NAME ARG..."),
+# named PREFIX.NAME and run as `python3 SCRIPT ARGS... ARG...`, labelled e2e,
+# skipped on status 77. The scripts hold the one list of their cases; CTest
+# takes it from them, and a change to the script configures the build again.
+function(tw_add_listed_tests prefix script)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TIMEOUT;RESOURCE_LOCK" "ARGS")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+  execute_process(COMMAND ${TW_PYTHON3} ${script} --list
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${script} --list failed (${failed})")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  foreach(line IN LISTS lines)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    separate_arguments(words UNIX_COMMAND "${line}")
+    list(POP_FRONT words name)
+    add_test(NAME ${prefix}.${name} COMMAND ${TW_PYTHON3} ${script} ${arg_ARGS} ${words})
+    set_tests_properties(${prefix}.${name} PROPERTIES SKIP_RETURN_CODE 77 LABELS e2e)
+    if(arg_TIMEOUT)
+      set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+    endif()
+    if(arg_RESOURCE_LOCK)
+      set_tests_properties(${prefix}.${name} PROPERTIES RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+    endif()
+  endforeach()
+endfunction()
