@@ -55,7 +55,8 @@ struct Scene : tw::bench::FrameScene {
   void Text() {
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%d fps", static_cast<int>(s.Fps));
-    tw::PrintAt(Q, 4, 4, std::string_view(text, static_cast<size_t>(n)));
+    tw::PrintAt(Q, tw::kFpsTextAt.x, tw::kFpsTextAt.y,
+                std::string_view(text, static_cast<size_t>(n)));
   }
 };
 

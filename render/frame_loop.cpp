@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "helpers/mainm.h"
+#include "render/frame_rows.h"
 #include "render/trail.h"
 #include "render/wave.h"
 
@@ -26,12 +27,12 @@ std::string_view FpsText(int32_t Fps, std::array<char, 16>& buf) {
   return std::string_view(buf.data(), static_cast<size_t>(r.ptr + 4 - buf.data()));
 }
 
-void ComposeFrameByCalls(const FrameParts& f, const LoopState& s) {
+void ComposeFrameByCalls(const FrameParts& f, const LoopState& s, const StripLayout& layout) {
   SetBackColor(f.Q, 0);
-  DrawWave(f.Q, f.W, s.Phase);
+  DrawWave(f.Q, f.W, s.Phase, layout);
   DrawTrail(f.Q, f.bank, s.MousePos, s.Trail[1], f.NoBlur);
   std::array<char, 16> text;
-  PrintAt(f.Q, 4, 4, FpsText(s.Fps, text));
+  PrintAt(f.Q, kFpsTextAt.x, kFpsTextAt.y, FpsText(s.Fps, text));
 }
 
 void RunFrame(Backend& b, const FrameParts& f, LoopState& s) {

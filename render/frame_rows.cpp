@@ -97,8 +97,6 @@ struct FramePlan {
   int32_t text_top = 0, text_bottom = 0;  // rows of Q it meets
 };
 
-constexpr int32_t kTextX = 4, kTextY = 4;
-
 void PlanStrips(const Surface& Q, const Surface& W, int32_t Phase, const StripLayout& layout,
                 FramePlan& p) {
   p.nstrips = 0;
@@ -211,8 +209,8 @@ void PlanText(const Surface& Q, int32_t Fps, FramePlan& p) {
   p.text_colour = static_cast<uint32_t>(Q.fore_color);
   p.text_top = p.text_bottom = 0;
   if (p.font == nullptr) return;
-  p.text_top = std::clamp(kTextY, 0, Q.Height());
-  p.text_bottom = std::clamp(kTextY + p.font->height, 0, Q.Height());
+  p.text_top = std::clamp(kFpsTextAt.y, 0, Q.Height());
+  p.text_bottom = std::clamp(kFpsTextAt.y + p.font->height, 0, Q.Height());
 }
 
 // The stamps that meet row y: indices [lo, hi) of the stamps sorted by y
@@ -376,47 +374,31 @@ void WriteRow(const FramePlan& p, Surface& Q, const Surface& W, int y, StampWind
 
   // The text over all of it.
   if (y >= p.text_top && y < p.text_bottom)
-    TextRow(d, Q.Width(), y, kTextX, kTextY, *p.font, p.text.data(),
+    TextRow(d, Q.Width(), y, kFpsTextAt.x, kFpsTextAt.y, *p.font, p.text.data(),
             static_cast<int>(p.text.size()), p.text_colour);
-}
-
-void ComposeByCalls(const FrameParts& f, const LoopState& s, const StripLayout& layout) {
-  SetBackColor(f.Q, 0);
-  DrawStrips(f.Q, f.W, s.Phase, layout);
-  DrawTrail(f.Q, f.bank, s.MousePos, s.Trail[1], f.NoBlur);
-  std::array<char, 16> text;
-  PrintAt(f.Q, kTextX, kTextY, FpsText(s.Fps, text));
 }
 
 }  // namespace
 
-void DrawStrips(Surface& Q, const Surface& W, int32_t Phase, const StripLayout& layout) {
-  for (int32_t n = 0; n < layout.count; ++n) {
-    const int32_t i = layout.reversed ? layout.count - 1 - n : n;
-    const int64_t x = int64_t{layout.width} * i;
-    if (x >= Q.Width()) continue;
-    BitBlt(Q, static_cast<int>(x), WaveOffset(i, Phase), layout.width, kWaveStripHeight, W,
-           static_cast<int>(x), 0, SRCCOPY);
-  }
-}
-
-void ComposeFrameWithStrips(const FrameParts& f, const LoopState& s, const StripLayout& layout) {
+ComposedBy ComposeFrameWithStrips(const FrameParts& f, const LoopState& s,
+                                  const StripLayout& layout) {
   if (layout.count < 0 || layout.count > kMaxLayoutStrips || layout.width < 1)
     throw std::invalid_argument("strip layout out of range");
   FramePlan plan;
   PlanStrips(f.Q, f.W, s.Phase, layout, plan);
   if (!PlanStamps(f.Q, f.bank, s.MousePos, s.Trail[1], f.NoBlur, plan)) {
-    ComposeByCalls(f, s, layout);
-    return;
+    ComposeFrameByCalls(f, s, layout);
+    return ComposedBy::kCalls;
   }
   PlanText(f.Q, s.Fps, plan);
   f.Q.back_color = 0;  // as SetBackColor(Q, 0) leaves it
   StampWindow win;
   for (int y = 0; y < f.Q.Height(); ++y) WriteRow(plan, f.Q, f.W, y, win);
+  return ComposedBy::kRows;
 }
 
-void ComposeFrame(const FrameParts& f, const LoopState& s) {
-  ComposeFrameWithStrips(f, s, StripLayout{});
+ComposedBy ComposeFrame(const FrameParts& f, const LoopState& s) {
+  return ComposeFrameWithStrips(f, s, StripLayout{});
 }
 
 }  // namespace tw
