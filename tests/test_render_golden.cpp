@@ -15,8 +15,7 @@
 #include "raster/surface.h"
 #include "render/frame_loop.h"
 #include "render/frame_rows.h"
-#include "sprites/sprite_bank.h"
-#include "window/form1.h"
+#include "started_scene.h"
 
 namespace tw {
 namespace {
@@ -83,12 +82,8 @@ std::string Table(const uint64_t* hashes) {
 }
 
 TEST(GoldenFrames, HashesOfTheBackBuffer) {
-  Surface Q(641, 481), W(641, 481);
-  Form1::DefineBackBuffer(Q);
-  Form1::DefinePhotograph(W);
-  SpriteBank bank;
-  InitDif(bank);
-  InitCur(bank);
+  test::StartedScene sc;
+  Surface& Q = sc.Q;
 
   uint64_t found[std::size(kFrames)];
   bool same = true;
@@ -105,7 +100,7 @@ TEST(GoldenFrames, HashesOfTheBackBuffer) {
     s.MousePos = g.mouse;
     s.Trail[1] = g.trail1;
     s.Fps = g.fps;
-    ComposeFrame(FrameParts{Q, W, bank, g.NoBlur}, s);
+    ComposeFrame(FrameParts{Q, sc.W, sc.bank, g.NoBlur}, s);
     found[i] = HashStorage(Q);
     if (found[i] != g.hash) {
       same = false;
