@@ -27,9 +27,9 @@ std::string_view FpsText(int32_t Fps, std::array<char, 16>& buf) {
   return std::string_view(buf.data(), static_cast<size_t>(r.ptr + 4 - buf.data()));
 }
 
-void ComposeFrameByCalls(const FrameParts& f, const LoopState& s, const StripLayout& layout) {
+void ComposeFrameByCalls(const FrameParts& f, const LoopState& s) {
   SetBackColor(f.Q, 0);
-  DrawWave(f.Q, f.W, s.Phase, layout);
+  DrawWave(f.Q, f.W, s.Phase);
   DrawTrail(f.Q, f.bank, s.MousePos, s.Trail[1], f.NoBlur);
   std::array<char, 16> text;
   PrintAt(f.Q, kFpsTextAt.x, kFpsTextAt.y, FpsText(s.Fps, text));

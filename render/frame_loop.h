@@ -10,7 +10,6 @@
 
 #include "platform/backend.h"
 #include "raster/surface.h"
-#include "render/wave.h"
 
 namespace tw {
 
@@ -41,11 +40,11 @@ std::string_view FpsText(int32_t Fps, std::array<char, 16>& buf);
 constexpr Point kFpsTextAt{4, 4};
 
 // The frame as the loop's drawing steps state it, one call after the other:
-// SetBackColor clears Q to black, DrawWave draws the wave (its strips laid
-// out as `layout` says), DrawTrail the cursor or its trail, PrintAt the
-// frame-rate text at kFpsTextAt over both. The loop draws the same pixels
-// row by row (ComposeFrame, render/frame_rows.h).
-void ComposeFrameByCalls(const FrameParts& f, const LoopState& s, const StripLayout& layout = {});
+// SetBackColor clears Q to black, DrawWave draws the wave, DrawTrail the
+// cursor or its trail, PrintAt the frame-rate text at kFpsTextAt over both.
+// The loop draws the same pixels row by row (ComposeFrame,
+// render/frame_rows.h).
+void ComposeFrameByCalls(const FrameParts& f, const LoopState& s);
 
 // One frame: pointer, composition, present, history, counters, messages,
 // sleep, in that order.

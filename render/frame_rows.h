@@ -9,26 +9,17 @@
 #include <cstdint>
 
 #include "render/frame_loop.h"
-#include "render/wave.h"
 
 namespace tw {
 
 // Which way ComposeFrame drew the frame: by rows, or, for a frame the plan
-// cannot hold (a trail with more stamps than it has room for, sprite slots
-// of differing sizes), by the calls.
+// cannot hold (a trail with more stamps than a 641 x 481 Q shows, sprite
+// slots of differing sizes), by the calls.
 enum class ComposedBy { kRows, kCalls };
 
 // The frame of ComposeFrameByCalls, the same pixels of Q, padding included,
 // written row by row: each row is cleared, filled with its strips, stamped
 // and lettered while it is in cache. This is what the loop draws.
 ComposedBy ComposeFrame(const FrameParts& f, const LoopState& s);
-
-constexpr int32_t kMaxLayoutStrips = 1024;
-
-// ComposeFrame with the strips laid out as `layout` says. Throws
-// std::invalid_argument for a layout of more than kMaxLayoutStrips strips or
-// strips narrower than one column.
-ComposedBy ComposeFrameWithStrips(const FrameParts& f, const LoopState& s,
-                                  const StripLayout& layout);
 
 }  // namespace tw

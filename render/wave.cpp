@@ -17,13 +17,10 @@ int32_t WaveOffset(int32_t i, int32_t Phase) {
   return RoundHalfEven(s * 15.0);
 }
 
-void DrawWave(Surface& Q, const Surface& W, int32_t Phase, const StripLayout& layout) {
-  for (int32_t n = 0; n < layout.count; ++n) {
-    const int32_t i = layout.reversed ? layout.count - 1 - n : n;
-    const int64_t x = int64_t{layout.width} * i;
-    if (x >= Q.Width()) continue;
-    BitBlt(Q, static_cast<int>(x), WaveOffset(i, Phase), layout.width, kWaveStripHeight, W,
-           static_cast<int>(x), 0, SRCCOPY);
+void DrawWave(Surface& Q, const Surface& W, int32_t Phase) {
+  for (int32_t i = 0; i < kWaveStrips; ++i) {
+    const int32_t x = kWaveStripWidth * i;
+    BitBlt(Q, x, WaveOffset(i, Phase), kWaveStripWidth, kWaveStripHeight, W, x, 0, SRCCOPY);
   }
 }
 

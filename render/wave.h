@@ -20,20 +20,8 @@ constexpr int32_t kWaveStripHeight = 480;
 // float and DegToRad, and its 64-bit sine times 15 is rounded half to even.
 int32_t WaveOffset(int32_t i, int32_t Phase);
 
-// How the wave's strips lie: `count` strips of `width` columns side by side
-// from x = 0, strip i from the same columns of W, moved by WaveOffset(i,
-// Phase), and drawn from strip 0 up or, `reversed`, from the last one down.
-// The default is the frame's own; the others exist to be measured against it
-// (a frame must not slow down because its strips are laid out differently).
-struct StripLayout {
-  int32_t count = kWaveStrips;
-  int32_t width = kWaveStripWidth;
-  bool reversed = false;
-};
-
-// Copies the strips of W onto Q, each at its offset, one BitBlt per strip.
-// Q is expected to be cleared first: rows a strip leaves uncovered keep what
-// Q had.
-void DrawWave(Surface& Q, const Surface& W, int32_t Phase, const StripLayout& layout = {});
+// Copies the strips of W onto Q, each at its offset. Q is expected to be
+// cleared first: rows a strip leaves uncovered keep what Q had.
+void DrawWave(Surface& Q, const Surface& W, int32_t Phase);
 
 }  // namespace tw

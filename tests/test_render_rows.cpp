@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +65,7 @@ struct FrameRows : ::testing::Test {
   // start out different, compares them whole, and expects ComposeFrame to
   // have drawn it `by` rows or calls.
   void ExpectSame(const LoopState& s, int16_t NoBlur, int width = 641, int height = 481,
-                  ComposedBy by = ComposedBy::kRows, const StripLayout& layout = {}) {
+                  ComposedBy by = ComposedBy::kRows) {
     if (!byCalls || byCalls->Width() != width || byCalls->Height() != height) {
       byCalls = std::make_unique<Surface>(width, height);
       byRows = std::make_unique<Surface>(width, height);
@@ -75,8 +74,8 @@ struct FrameRows : ::testing::Test {
     Form1::DefineBackBuffer(*byRows);
     Leftovers(*byCalls, *byRows);
     byCalls->back_color = byRows->back_color = 0x123456;
-    ComposeFrameByCalls(FrameParts{*byCalls, W, rb.bank, NoBlur}, s, layout);
-    EXPECT_EQ(ComposeFrameWithStrips(FrameParts{*byRows, W, rb.bank, NoBlur}, s, layout), by);
+    ComposeFrameByCalls(FrameParts{*byCalls, W, rb.bank, NoBlur}, s);
+    EXPECT_EQ(ComposeFrame(FrameParts{*byRows, W, rb.bank, NoBlur}, s), by);
     ASSERT_TRUE(SameStorage(*byRows, *byCalls));
     EXPECT_EQ(byRows->back_color, 0);
   }
@@ -136,47 +135,18 @@ TEST_F(FrameRows, EqualTheFrameOfTheCalls) {
         }
 }
 
-TEST_F(FrameRows, EqualTheCallsForOtherStripLayouts) {
-  // The layouts the benchmark measures, and ones cut short of Q or beyond it.
-  const StripLayout layouts[] = {{kWaveStrips, kWaveStripWidth, true},
-                                 {129, 5, false},
-                                 {129, 5, true},
-                                 {40, 16, false},
-                                 {3, 300, false},
-                                 {700, 1, true},
-                                 {0, 4, false}};
-  for (const StripLayout& l : layouts)
-    for (int32_t phase : {0, 77, INT32_MAX}) {
-      SCOPED_TRACE(::testing::Message()
-                   << l.count << " strips of " << l.width << (l.reversed ? ", right to left" : "")
-                   << ", phase " << phase);
-      LoopState s;
-      s.Phase = phase;
-      s.MousePos = {100, 100};
-      s.Trail[1] = {130, 140};
-      ExpectSame(s, 0, 641, 481, ComposedBy::kRows, l);
-      if (HasFatalFailure()) return;
-    }
-  LoopState s;
-  const int16_t NoBlur = 0;
-  Surface Q(641, 481);
-  EXPECT_THROW(ComposeFrameWithStrips(FrameParts{Q, W, rb.bank, NoBlur}, s,
-                                      {kMaxLayoutStrips + 1, 1, false}),
-               std::invalid_argument);
-  EXPECT_THROW(ComposeFrameWithStrips(FrameParts{Q, W, rb.bank, NoBlur}, s, {10, 0, false}),
-               std::invalid_argument);
-}
-
 TEST_F(FrameRows, OtherSizesOfQ) {
-  // Smaller than the photograph, lower than the text, and a Q so wide that
-  // a level trail across it has more stamps than the plan holds: the calls
-  // draw that one.
+  // Smaller than the photograph, lower than the text, larger than the
+  // photograph (its strips cut by W's edges), and a Q so wide that a level
+  // trail across it has more stamps than the plan holds: the calls draw that
+  // one.
   struct Size {
     int width, height;
     Point mouse, trail1;
     ComposedBy by;
   } const sizes[] = {{100, 60, {90, 50}, {0, 0}, ComposedBy::kRows},
                      {641, 9, {10, 2}, {300, 0}, ComposedBy::kRows},
+                     {1000, 600, {980, 590}, {620, 460}, ComposedBy::kRows},
                      {7000, 50, {6990, 5}, {0, 5}, ComposedBy::kCalls}};
   for (const Size& z : sizes) {
     SCOPED_TRACE(::testing::Message() << z.width << " x " << z.height);
