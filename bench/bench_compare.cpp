@@ -5,10 +5,8 @@
 // for the strips, the stamps as plain AND/OR loops, one 640 x 480 memcpy for
 // the present); `pixman` and `sdl` compose the same frame with libpixman-1
 // and with SDL2's blitter, the two libraries one would reach for instead of
-// the surface layer. Beside them the frame with its strips drawn right to
-// left and 5 columns wide. main.cpp prints frame/bound, frame/pixman,
-// frame/sdl and the two other layouts against the frame from the medians of
-// the repetitions.
+// the surface layer. main.cpp prints frame/bound, frame/pixman and frame/sdl
+// from the medians of the repetitions.
 #include <SDL2/SDL.h>
 #include <pixman.h>
 
@@ -55,7 +53,8 @@ struct Scene : tw::bench::FrameScene {
   void Text() {
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%d fps", static_cast<int>(s.Fps));
-    tw::PrintAt(Q, 4, 4, std::string_view(text, static_cast<size_t>(n)));
+    tw::PrintAt(Q, tw::kFpsTextAt.x, tw::kFpsTextAt.y,
+                std::string_view(text, static_cast<size_t>(n)));
   }
 };
 
@@ -236,25 +235,6 @@ void BM_frame(benchmark::State& state) {
   }
 }
 
-// The same frame with its strips laid out otherwise: drawn right to left,
-// or 5 columns wide (129 of them). Neither may be much slower than the
-// frame's own: the strips' layout is data, not a path of its own.
-void RunLayout(benchmark::State& state, const tw::StripLayout& layout) {
-  Scene& sc = TheScene();
-  const tw::FrameParts parts{sc.Q, sc.W, sc.bank, kNoBlur};
-  for (auto _ : state) {
-    tw::ComposeFrameWithStrips(parts, sc.s, layout);
-    tw::BitBlt(sc.window, 0, 0, kWinW, kWinH, sc.Q, 0, 0, tw::SRCCOPY);
-    benchmark::DoNotOptimize(sc.window.Row(0));
-    benchmark::ClobberMemory();
-    ++sc.s.Phase;
-  }
-}
-void BM_frame_right_to_left(benchmark::State& state) {
-  RunLayout(state, {tw::kWaveStrips, tw::kWaveStripWidth, true});
-}
-void BM_frame_5px(benchmark::State& state) { RunLayout(state, {(kQW + 4) / 5, 5, false}); }
-
 void BM_bound(benchmark::State& state) {
   const Scene& sc = TheScene();
   constexpr size_t kQ = size_t{kQW} * kQH, kWin = size_t{kWinW} * kWinH;
@@ -298,8 +278,6 @@ void BM_pixman(benchmark::State& state) { RunPeer<PixmanFrame>(state); }
 void BM_sdl(benchmark::State& state) { RunPeer<SdlFrame>(state); }
 
 BENCHMARK(BM_frame)->Name("frame");
-BENCHMARK(BM_frame_right_to_left)->Name("frame_right_to_left");
-BENCHMARK(BM_frame_5px)->Name("frame_5px");
 BENCHMARK(BM_bound)->Name("bound");
 BENCHMARK(BM_pixman)->Name("pixman");
 BENCHMARK(BM_sdl)->Name("sdl");

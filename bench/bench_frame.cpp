@@ -12,6 +12,7 @@
 #include "bench/scene.h"
 #include "raster/surface.h"
 #include "render/frame_loop.h"
+#include "render/frame_rows.h"
 #include "render/wave.h"
 
 namespace {

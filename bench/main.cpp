@@ -1,8 +1,7 @@
 // tarnwick-bench: runs the benchmarks as Google Benchmark does (its usual
 // --benchmark_* options), then prints the ratio table of ratio.h from the
-// times just measured, and the frame against its memory bound, against
-// pixman and SDL2, and against itself with its strips laid out otherwise,
-// from the medians.
+// times just measured, and the frame against its memory bound and against
+// pixman and SDL2, from the medians.
 //
 // Unless told otherwise it repeats every benchmark and interleaves the
 // repetitions in random order, so that the frame and what it is compared
@@ -62,13 +61,11 @@ class RecordingReporter : public benchmark::ConsoleReporter {
     const double frame = Median("frame");
     if (frame > 0) {
       std::printf("\nmedians:");
-      for (const char* n : {"frame", "frame_right_to_left", "frame_5px", "bound", "pixman", "sdl"})
+      for (const char* n : {"frame", "bound", "pixman", "sdl"})
         if (Median(n) > 0) std::printf(" %s %.1f us", n, Median(n) / 1e3);
       std::printf("\n");
       for (const char* n : {"bound", "pixman", "sdl"})
         if (Median(n) > 0) std::printf("frame/%s %.2f\n", n, frame / Median(n));
-      for (const char* n : {"frame_right_to_left", "frame_5px"})
-        if (Median(n) > 0) std::printf("%s/frame %.2f\n", n, Median(n) / frame);
     }
     std::fflush(stdout);
   }

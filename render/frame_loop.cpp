@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "helpers/mainm.h"
+#include "render/frame_rows.h"
 #include "render/trail.h"
 #include "render/wave.h"
 
@@ -31,7 +32,7 @@ void ComposeFrameByCalls(const FrameParts& f, const LoopState& s) {
   DrawWave(f.Q, f.W, s.Phase);
   DrawTrail(f.Q, f.bank, s.MousePos, s.Trail[1], f.NoBlur);
   std::array<char, 16> text;
-  PrintAt(f.Q, 4, 4, FpsText(s.Fps, text));
+  PrintAt(f.Q, kFpsTextAt.x, kFpsTextAt.y, FpsText(s.Fps, text));
 }
 
 void RunFrame(Backend& b, const FrameParts& f, LoopState& s) {

@@ -35,18 +35,16 @@ struct FrameParts {
 int32_t WholeSeconds(double seconds);
 
 // The frame-rate text "<Fps> fps", written into `buf` (the longest,
-// "-2147483648 fps", fits).
+// "-2147483648 fps", fits), and where on Q its top-left corner goes.
 std::string_view FpsText(int32_t Fps, std::array<char, 16>& buf);
+constexpr Point kFpsTextAt{4, 4};
 
 // The frame as the loop's drawing steps state it, one call after the other:
 // SetBackColor clears Q to black, DrawWave draws the wave, DrawTrail the
-// cursor or its trail, PrintAt the frame-rate text at (4, 4) over both.
+// cursor or its trail, PrintAt the frame-rate text at kFpsTextAt over both.
+// The loop draws the same pixels row by row (ComposeFrame,
+// render/frame_rows.h).
 void ComposeFrameByCalls(const FrameParts& f, const LoopState& s);
-
-// The same pixels of Q, padding included, written row by row
-// (render/frame_rows.cpp): each row is cleared, filled with its strips,
-// stamped and lettered while it is in cache. This is what the loop draws.
-void ComposeFrame(const FrameParts& f, const LoopState& s);
 
 // One frame: pointer, composition, present, history, counters, messages,
 // sleep, in that order.

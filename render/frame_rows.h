@@ -1,38 +1,25 @@
-// The frame written row by row. ComposeFrame (render/frame_loop.h) plans the
-// frame once: where each strip of the wave lands, the stamps of the trail
-// that land on Q in drawing order, and the frame-rate text. It then writes Q
-// from the top row to the bottom one, each row whole: black, the strips, the
-// stamps (mask, then paint), the text. The pixels are those of
-// ComposeFrameByCalls, padding included.
+// The frame written row by row. ComposeFrame plans the frame once: where
+// each strip of the wave lands, the stamps of the trail that land on Q in
+// drawing order, and the frame-rate text. It then writes Q from the top row
+// to the bottom one, each row whole: black, the strips, the stamps (mask,
+// then paint), the text. The pixels are those of ComposeFrameByCalls
+// (render/frame_loop.h), padding included.
 #pragma once
 
 #include <cstdint>
 
 #include "render/frame_loop.h"
-#include "render/wave.h"
 
 namespace tw {
 
-// How the wave's strips lie: `count` strips of `width` columns side by side
-// from x = 0, strip i from the same columns of W, moved by WaveOffset(i,
-// Phase), and drawn from strip 0 up or, `reversed`, from the last one down.
-// The default is the frame's own; the others exist to be measured against it
-// (a frame must not slow down because its strips are laid out differently).
-struct StripLayout {
-  int32_t count = kWaveStrips;
-  int32_t width = kWaveStripWidth;
-  bool reversed = false;
-};
+// Which way ComposeFrame drew the frame: by rows, or, for a frame the plan
+// cannot hold (a trail with more stamps than a 641 x 481 Q shows, sprite
+// slots of differing sizes), by the calls.
+enum class ComposedBy { kRows, kCalls };
 
-constexpr int32_t kMaxLayoutStrips = 1024;
-
-// ComposeFrame with the strips laid out as `layout` says. Throws
-// std::invalid_argument for a layout of more than kMaxLayoutStrips strips or
-// strips narrower than one column.
-void ComposeFrameWithStrips(const FrameParts& f, const LoopState& s, const StripLayout& layout);
-
-// DrawWave for any layout, one BitBlt per strip: what the rows are compared
-// with. With the default layout it is DrawWave.
-void DrawStrips(Surface& Q, const Surface& W, int32_t Phase, const StripLayout& layout);
+// The frame of ComposeFrameByCalls, the same pixels of Q, padding included,
+// written row by row: each row is cleared, filled with its strips, stamped
+// and lettered while it is in cache. This is what the loop draws.
+ComposedBy ComposeFrame(const FrameParts& f, const LoopState& s);
 
 }  // namespace tw

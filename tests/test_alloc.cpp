@@ -12,11 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
-#include "raster/font.h"
 #include "raster/surface.h"
 #include "render/frame_loop.h"
-#include "sprites/sprite_bank.h"
-#include "window/form1.h"
+#include "started_scene.h"
 
 namespace {
 
@@ -136,14 +134,9 @@ class QuietBackend : public Backend {
 };
 
 TEST(FrameAllocations, NoneOnceTheLoopRuns) {
-  Surface Q(641, 481), W(641, 481);
-  Form1::DefineBackBuffer(Q);
-  Form1::DefinePhotograph(W);
-  SpriteBank bank;
-  InitDif(bank);
-  InitCur(bank);
+  test::StartedScene sc;
   const int16_t NoBlur = 0;
-  const FrameParts parts{Q, W, bank, NoBlur};
+  const FrameParts parts{sc.Q, sc.W, sc.bank, NoBlur};
   LoopState s;
   QuietBackend b;
   // The first frames may warm up whatever is made once (the font, ...).

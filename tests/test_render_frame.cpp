@@ -7,6 +7,7 @@
 #include "fake_backend.h"
 #include "raster/surface.h"
 #include "render/frame_loop.h"
+#include "render/frame_rows.h"
 #include "render/wave.h"
 #include "test_render_fixture.h"
 

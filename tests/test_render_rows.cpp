@@ -1,22 +1,19 @@
 // The frame written row by row (ComposeFrame) against the frame as the calls
 // state it (ComposeFrameByCalls): every pixel of Q, the padding after each
 // row included, over a table of phases, pointers, trails, blur flags and
-// counters.
-#include <array>
+// counters; and the rows, not the calls, drew it wherever the plan holds the
+// frame, so that a composer falling back to the calls fails here.
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
-#include "helpers/mainm.h"
 #include "raster/surface.h"
 #include "render/frame_loop.h"
 #include "render/frame_rows.h"
-#include "render/trail.h"
 #include "sprites/sprite_bank.h"
 #include "test_render_fixture.h"
 #include "window/form1.h"
@@ -65,23 +62,22 @@ struct FrameRows : ::testing::Test {
   FrameRows() { rendertest::FillPhoto(W); }
 
   // Composes the frame both ways into back buffers `width` x `height` that
-  // start out different, and compares them whole.
-  void ExpectSame(const LoopState& s, int16_t NoBlur, int width = 641, int height = 481) {
+  // start out different, compares them whole, and expects ComposeFrame to
+  // have drawn it `by` rows or calls.
+  void ExpectSame(const LoopState& s, int16_t NoBlur, int width = 641, int height = 481,
+                  ComposedBy by = ComposedBy::kRows) {
     if (!byCalls || byCalls->Width() != width || byCalls->Height() != height) {
       byCalls = std::make_unique<Surface>(width, height);
       byRows = std::make_unique<Surface>(width, height);
     }
-    ExpectSameIn(*byCalls, *byRows, s, NoBlur);
-  }
-  void ExpectSameIn(Surface& byCalls, Surface& byRows, const LoopState& s, int16_t NoBlur) {
-    Form1::DefineBackBuffer(byCalls);
-    Form1::DefineBackBuffer(byRows);
-    Leftovers(byCalls, byRows);
-    byCalls.back_color = byRows.back_color = 0x123456;
-    ComposeFrameByCalls(FrameParts{byCalls, W, rb.bank, NoBlur}, s);
-    ComposeFrame(FrameParts{byRows, W, rb.bank, NoBlur}, s);
-    ASSERT_TRUE(SameStorage(byRows, byCalls));
-    EXPECT_EQ(byRows.back_color, 0);
+    Form1::DefineBackBuffer(*byCalls);
+    Form1::DefineBackBuffer(*byRows);
+    Leftovers(*byCalls, *byRows);
+    byCalls->back_color = byRows->back_color = 0x123456;
+    ComposeFrameByCalls(FrameParts{*byCalls, W, rb.bank, NoBlur}, s);
+    EXPECT_EQ(ComposeFrame(FrameParts{*byRows, W, rb.bank, NoBlur}, s), by);
+    ASSERT_TRUE(SameStorage(*byRows, *byCalls));
+    EXPECT_EQ(byRows->back_color, 0);
   }
 
   // Different leftovers of earlier frames in each, padding included: a pixel
@@ -139,56 +135,19 @@ TEST_F(FrameRows, EqualTheFrameOfTheCalls) {
         }
 }
 
-TEST_F(FrameRows, EqualTheCallsForOtherStripLayouts) {
-  // The layouts the benchmark measures, and ones cut short of Q or beyond it.
-  const StripLayout layouts[] = {{kWaveStrips, kWaveStripWidth, true},
-                                 {129, 5, false},
-                                 {129, 5, true},
-                                 {40, 16, false},
-                                 {3, 300, false},
-                                 {700, 1, true},
-                                 {0, 4, false}};
-  for (const StripLayout& l : layouts)
-    for (int32_t phase : {0, 77, INT32_MAX}) {
-      SCOPED_TRACE(::testing::Message()
-                   << l.count << " strips of " << l.width << (l.reversed ? ", right to left" : "")
-                   << ", phase " << phase);
-      Surface byCalls(641, 481), byRows(641, 481);
-      Form1::DefineBackBuffer(byCalls);
-      Form1::DefineBackBuffer(byRows);
-      Leftovers(byCalls, byRows);
-      LoopState s;
-      s.Phase = phase;
-      s.MousePos = {100, 100};
-      s.Trail[1] = {130, 140};
-      const int16_t NoBlur = 0;
-      SetBackColor(byCalls, 0);
-      DrawStrips(byCalls, W, phase, l);
-      DrawTrail(byCalls, rb.bank, s.MousePos, s.Trail[1], NoBlur);
-      std::array<char, 16> text;
-      PrintAt(byCalls, 4, 4, FpsText(s.Fps, text));
-      ComposeFrameWithStrips(FrameParts{byRows, W, rb.bank, NoBlur}, s, l);
-      ASSERT_TRUE(SameStorage(byRows, byCalls));
-    }
-  LoopState s;
-  const int16_t NoBlur = 0;
-  Surface Q(641, 481);
-  EXPECT_THROW(ComposeFrameWithStrips(FrameParts{Q, W, rb.bank, NoBlur}, s,
-                                      {kMaxLayoutStrips + 1, 1, false}),
-               std::invalid_argument);
-  EXPECT_THROW(ComposeFrameWithStrips(FrameParts{Q, W, rb.bank, NoBlur}, s, {10, 0, false}),
-               std::invalid_argument);
-}
-
 TEST_F(FrameRows, OtherSizesOfQ) {
-  // Smaller than the photograph, lower than the text, and a Q so wide that
-  // a level trail across it has more stamps than the plan holds: the calls
-  // draw that one.
+  // Smaller than the photograph, lower than the text, larger than the
+  // photograph (its strips cut by W's edges), and a Q so wide that a level
+  // trail across it has more stamps than the plan holds: the calls draw that
+  // one.
   struct Size {
     int width, height;
     Point mouse, trail1;
-  } const sizes[] = {
-      {100, 60, {90, 50}, {0, 0}}, {641, 9, {10, 2}, {300, 0}}, {7000, 50, {6990, 5}, {0, 5}}};
+    ComposedBy by;
+  } const sizes[] = {{100, 60, {90, 50}, {0, 0}, ComposedBy::kRows},
+                     {641, 9, {10, 2}, {300, 0}, ComposedBy::kRows},
+                     {1000, 600, {980, 590}, {620, 460}, ComposedBy::kRows},
+                     {7000, 50, {6990, 5}, {0, 5}, ComposedBy::kCalls}};
   for (const Size& z : sizes) {
     SCOPED_TRACE(::testing::Message() << z.width << " x " << z.height);
     LoopState s;
@@ -196,7 +155,7 @@ TEST_F(FrameRows, OtherSizesOfQ) {
     s.MousePos = z.mouse;
     s.Trail[1] = z.trail1;
     s.Fps = 999;
-    ExpectSame(s, 0, z.width, z.height);
+    ExpectSame(s, 0, z.width, z.height, z.by);
   }
 }
 

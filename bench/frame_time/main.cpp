@@ -17,6 +17,7 @@
 #include "bench/scene.h"
 #include "bench/stats.h"
 #include "render/frame_loop.h"
+#include "render/frame_rows.h"
 
 namespace {
 

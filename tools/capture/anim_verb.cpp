@@ -30,6 +30,7 @@
 
 #include "raster/surface.h"
 #include "render/frame_loop.h"
+#include "render/frame_rows.h"
 #include "tools/capture/verbs.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "raster/font.h"
 #include "raster/surface.h"
 #include "render/frame_loop.h"
+#include "render/frame_rows.h"
 #include "tools/capture/image_out.h"
 #include "tools/capture/verbs.h"
 
