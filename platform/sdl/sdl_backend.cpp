@@ -69,7 +69,8 @@ std::vector<std::string> SdlDriverNames() {
   return names;
 }
 
-// The hints that hold whichever driver SDL starts.
+// The hints, and the one environment variable, that hold whichever driver
+// SDL starts.
 void SetStartHints() {
   // A full-screen window on a display without a window manager sees its
   // focus come and go; it must not minimise itself for that.
