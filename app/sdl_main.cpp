@@ -9,6 +9,6 @@
 
 int main() {
   std::string error;
-  std::unique_ptr<tw::Backend> backend = tw::SdlBackend::Open(tw::Form1::Settings(), &error);
+  std::unique_ptr<tw::Backend> backend = tw::sdl::SdlBackend::Open(tw::Form1::Settings(), &error);
   return tw::RunProgram(std::move(backend), error);
 }

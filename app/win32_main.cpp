@@ -12,8 +12,9 @@ int main(int argc, char** argv) {
   // The program reads no command line; only its own display guard, a
   // second copy that it starts, is told what to guard there.
   int status = 0;
-  if (tw::RunDisplayGuard(argc, argv, &status)) return status;
+  if (tw::win32::RunDisplayGuard(argc, argv, &status)) return status;
   std::string error;
-  std::unique_ptr<tw::Backend> backend = tw::Win32Backend::Open(tw::Form1::Settings(), &error);
+  std::unique_ptr<tw::Backend> backend =
+      tw::win32::Win32Backend::Open(tw::Form1::Settings(), &error);
   return tw::RunProgram(std::move(backend), error);
 }

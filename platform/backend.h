@@ -33,11 +33,17 @@ constexpr uint32_t ENUM_CURRENT_SETTINGS = 0xFFFFFFFFu;
 constexpr uint32_t CDS_FULLSCREEN = 0x00000004;
 constexpr int32_t DISP_CHANGE_SUCCESSFUL = 0;
 constexpr int32_t DISP_CHANGE_FAILED = -1;
+// The display has no mode of the asked size.
+constexpr int32_t DISP_CHANGE_BADMODE = -2;
 
-// Button codes of MouseDown.
+// Button codes of MouseDown, one bit a button: the three of the forms run
+// time, then the extra buttons; never 1 for anything but the left one.
 constexpr int16_t kLeftButton = 1;
 constexpr int16_t kRightButton = 2;
 constexpr int16_t kMiddleButton = 4;
+constexpr int16_t kExtraButton1 = 8;   // the first extra button (back)
+constexpr int16_t kExtraButton2 = 16;  // the second extra button (forward)
+constexpr int16_t kOtherButton = 32;   // any further button a desktop reports
 
 // How the desktop makes the program's window: hidden at first, `width` x
 // `height` client pixels, shown in `back_color` until the first present, with

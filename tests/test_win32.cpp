@@ -10,7 +10,7 @@
 #include "platform/win32/win32_convert.h"
 #include "raster/surface.h"
 
-namespace tw {
+namespace tw::win32 {
 namespace {
 
 TEST(Win32Present, SwapsRedAndBlueAndTakesTheTopLeftOfALargerFrame) {
@@ -84,4 +84,4 @@ TEST(Win32Mouse, ButtonCodesAndShiftState) {
 }
 
 }  // namespace
-}  // namespace tw
+}  // namespace tw::win32

@@ -28,7 +28,8 @@ fi
 
 # The floors: what a folder's files may include of the project's own
 # headers, by prefix. tools/, bench/ and tests/ stand beside the product and
-# may include anything.
+# may include anything. The desktops' display guards (X11's guardian,
+# Windows' guard) take their rule and its words from display/.
 declare -A may_include=(
   [raster]="raster/"
   [resources]="raster/ resources/"
@@ -38,9 +39,9 @@ declare -A may_include=(
   [display]="raster/ helpers/ display/ platform/backend.h"
   [window]="raster/ resources/ helpers/ sprites/ render/ display/ window/ platform/backend.h"
   [platform]="raster/ platform/backend.h platform/present_"
-  [platform/x11]="raster/ platform/backend.h platform/present_ platform/x11/"
+  [platform/x11]="raster/ display/guard_decision.h platform/backend.h platform/present_ platform/x11/"
   [platform/wayland]="raster/ platform/backend.h platform/wayland/"
-  [platform/win32]="raster/ platform/backend.h platform/present_ platform/win32/"
+  [platform/win32]="raster/ display/guard_decision.h platform/backend.h platform/present_ platform/win32/"
   [platform/web]="raster/ platform/backend.h platform/present_ platform/web/"
   [platform/sdl]="raster/ platform/backend.h platform/present_ platform/sdl/ platform/x11/ platform/wayland/"
   [app]="raster/ resources/ helpers/ sprites/ render/ display/ window/ platform/ app/"

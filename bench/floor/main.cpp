@@ -102,12 +102,13 @@ int main(int argc, char** argv) {
   tw::bench::FloorLoop loops[kLoops] = {tw::bench::FloorLoop("limit"), tw::bench::FloorLoop("sdl"),
                                         tw::bench::FloorLoop("sdl-slack"),
                                         tw::bench::FloorLoop("shm")};
-  std::unique_ptr<tw::ShmPresent> shm;
+  std::unique_ptr<tw::x11::ShmPresent> shm;
   std::string why = "SDL does not run this window on X11";
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-    shm = tw::ShmPresent::Open(DisplayString(info.info.x11.display), info.info.x11.window, &why);
+    shm =
+        tw::x11::ShmPresent::Open(DisplayString(info.info.x11.display), info.info.x11.window, &why);
   if (shm == nullptr) {
     loops[kShm].available = false;
     std::printf("shm: not available here (%s)\n", why.c_str());
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     long frames = 0;
     while (!quit && Now() - t0 < static_cast<double>(seconds)) {
       if (which == kSdl || which == kSdlSlack) {
-        tw::PresentFrame(window, frame);
+        tw::sdl::PresentFrame(window, frame);
       } else if (which == kShm) {
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);

@@ -7,7 +7,7 @@
 
 #include "platform/present_rows.h"
 
-namespace tw {
+namespace tw::sdl {
 
 bool PresentFrame(SDL_Window* window, const Surface& frame, PresentGeometry* placed) {
   SDL_Surface* s = SDL_GetWindowSurface(window);
@@ -42,4 +42,4 @@ bool PresentFrame(SDL_Window* window, const Surface& frame, PresentGeometry* pla
   return true;
 }
 
-}  // namespace tw
+}  // namespace tw::sdl

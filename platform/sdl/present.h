@@ -10,11 +10,11 @@
 
 struct SDL_Window;
 
-namespace tw {
+namespace tw::sdl {
 
 // Copies the frame into the window's surface and shows it; false when the
 // window has no surface to draw on. `placed`, if given, receives where the
 // frame went.
 bool PresentFrame(SDL_Window* window, const Surface& frame, PresentGeometry* placed = nullptr);
 
-}  // namespace tw
+}  // namespace tw::sdl

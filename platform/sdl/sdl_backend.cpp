@@ -15,15 +15,18 @@
 #include <ctime>
 #include <exception>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/sdl/present.h"
+#include "platform/sdl/video_driver.h"
 #include "platform/wayland/probe.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/guardian.h"
 #include "platform/x11/shm_present.h"
 #include "raster/icon.h"
 
-namespace tw {
+namespace tw::sdl {
 namespace {
 
 // Set by the hang-up signal (the terminal that started the program went
@@ -48,58 +51,70 @@ void CatchEnding(int sig) {
   sigaction(sig, &sa, nullptr);
 }
 
-// SDL's stand-ins for a display: they start without one and show nothing.
-bool IsHeadlessDriver(const char* name) {
-  return name == nullptr || std::strcmp(name, "offscreen") == 0 ||
-         std::strcmp(name, "dummy") == 0 || std::strcmp(name, "evdev") == 0;
-}
-
-// Whether a driver has any chance of finding its display. The Wayland
-// client library finds its socket through XDG_RUNTIME_DIR unless
-// WAYLAND_DISPLAY is a full path, and without either it only complains on
-// stderr; X11 needs DISPLAY. The console's own driver (KMSDRM) is only
-// for a user who names it: outside a text console it has nothing to show
-// on, and SDL 2.26 crashes trying it where there is no input seat.
-bool MightReach(const char* name) {
-  const auto set = [](const char* var) {
-    const char* v = std::getenv(var);
-    return v != nullptr && *v != '\0';
-  };
-  if (std::strcmp(name, "x11") == 0) return set("DISPLAY");
-  if (std::strcmp(name, "wayland") == 0) {
-    const char* wd = std::getenv("WAYLAND_DISPLAY");
-    return set("XDG_RUNTIME_DIR") || (wd != nullptr && wd[0] == '/');
-  }
-  return false;
-}
-
-// Why no display could be opened, in plain words.
-std::string NoDisplayText() {
+// The environment the driver choice reads.
+DriverEnvironment ReadDriverEnvironment() {
   const auto value = [](const char* var) -> std::string {
     const char* v = std::getenv(var);
     return v != nullptr ? v : "";
   };
-  const std::string x = value("DISPLAY"), wl = value("WAYLAND_DISPLAY");
-  std::string why;
-  if (x.empty() && wl.empty())
-    return "no graphical display found (DISPLAY and WAYLAND_DISPLAY are not set)";
-  if (!x.empty()) why = "the X display " + x + " does not answer";
-  if (!wl.empty())
-    why += (why.empty() ? "" : ", and ") + std::string("the Wayland display ") + wl +
-           " does not answer";
-  return "no graphical display found (" + why + ")";
+  return DriverEnvironment{value("SDL_VIDEODRIVER"), value("DISPLAY"), value("WAYLAND_DISPLAY"),
+                           value("XDG_RUNTIME_DIR")};
 }
 
-// MouseDown's button codes: 1 left, 2 right, 4 middle, then the extra
-// buttons; never 1 for anything but the left one.
+// SDL's video drivers, in the order it tries them.
+std::vector<std::string> SdlDriverNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+    if (const char* name = SDL_GetVideoDriver(i)) names.emplace_back(name);
+  return names;
+}
+
+// The hints, and the one environment variable, that hold whichever driver
+// SDL starts.
+void SetStartHints() {
+  // A full-screen window on a display without a window manager sees its
+  // focus come and go; it must not minimise itself for that.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The window is borderless: no decorations to draw, so no decoration
+  // library to load (and no lines of its own on stderr).
+  SDL_SetHint("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0");
+  // Wayland cannot change the output's mode; SDL would pretend to by having
+  // the compositor stretch a 640x480 window by an uneven factor, which
+  // blurs the hatch patterns. Full screen at the output's own size instead,
+  // where the present scales by a whole factor like everywhere else.
+  SDL_SetHint("SDL_VIDEO_WAYLAND_MODE_EMULATION", "0");
+  // A session without a D-Bus session bus would have one started for SDL's
+  // screen-saver call, left running after the program ends; the program
+  // needs no bus of its own.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (bus == nullptr || *bus == '\0') setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+// Hands the choice to SDL: the user's list back into SDL_VIDEODRIVER, which
+// SDL reads before its hint, and the program's own list as the hint.
+void UseDrivers(const DriverEnvironment& env, const DriverChoice& choice) {
+  if (!choice.user_list)
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, choice.drivers.c_str());
+  else if (choice.drivers != env.sdl_videodriver)
+    setenv("SDL_VIDEODRIVER", choice.drivers.c_str(), 1);
+}
+
+// Whether the start-up's own notes go to stderr: TARNWICK_VERBOSE set to
+// anything but nothing or 0.
+bool VerboseStart() {
+  const char* v = std::getenv("TARNWICK_VERBOSE");
+  return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+}
+
+// MouseDown's button code of an SDL button.
 int16_t ButtonCode(uint8_t sdl_button) {
   switch (sdl_button) {
     case SDL_BUTTON_LEFT: return kLeftButton;
     case SDL_BUTTON_RIGHT: return kRightButton;
     case SDL_BUTTON_MIDDLE: return kMiddleButton;
-    case SDL_BUTTON_X1: return 8;
-    case SDL_BUTTON_X2: return 16;
-    default: return 32;
+    case SDL_BUTTON_X1: return kExtraButton1;
+    case SDL_BUTTON_X2: return kExtraButton2;
+    default: return kOtherButton;
   }
 }
 
@@ -148,118 +163,100 @@ SDL_Cursor* MakeCursor(const unsigned char* ico, unsigned long size, std::string
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::string* error) {
-  // A full-screen window on a display without a window manager sees its
-  // focus come and go; it must not minimise itself for that.
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // The window is borderless: no decorations to draw, so no decoration
-  // library to load (and no lines of its own on stderr).
-  SDL_SetHint("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0");
-  // Wayland cannot change the output's mode; SDL would pretend to by having
-  // the compositor stretch a 640x480 window by an uneven factor, which
-  // blurs the hatch patterns. Full screen at the output's own size instead,
-  // where the present scales by a whole factor like everywhere else.
-  SDL_SetHint("SDL_VIDEO_WAYLAND_MODE_EMULATION", "0");
-  // A session without a D-Bus session bus would have one started for SDL's
-  // screen-saver call, left running after the program ends; the program
-  // needs no bus of its own.
-  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (bus == nullptr || *bus == '\0') setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-
-  // With no display reachable SDL falls back to a driver that draws
-  // nowhere, and the program would run unseen; only a user who names such a
-  // driver in SDL_VIDEODRIVER gets it. Otherwise SDL may try, in its own
-  // order, only the drivers that show something. A Wayland compositor is
-  // asked first whether it has an input seat: SDL's own start-up crashes
-  // without one, and a program that cannot be clicked cannot be ended.
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  const bool user_choice = asked != nullptr && *asked != '\0';
-  const bool wayland_wanted =
-      user_choice ? std::strstr(asked, "wayland") != nullptr : MightReach("wayland");
-  const wayland::Probe compositor = wayland_wanted ? wayland::ProbeCompositor() : wayland::Probe{};
-  const bool seatless = compositor.reachable && !compositor.seat;
-  const char* no_seat =
-      "the Wayland compositor offers no input seat (no pointer), so nothing could end the "
-      "program; run it where there is a mouse";
-  if (user_choice) {
-    if (seatless) {
-      // The user's list without its Wayland entry, if anything is left.
-      std::string rest, list = asked;
-      for (size_t at = 0; at <= list.size();) {
-        const size_t comma = std::min(list.find(',', at), list.size());
-        const std::string name = list.substr(at, comma - at);
-        if (!name.empty() && name != "wayland") rest += (rest.empty() ? "" : ",") + name;
-        at = comma + 1;
-      }
-      if (rest.empty()) {
-        *error = no_seat;
-        return nullptr;
-      }
-      setenv("SDL_VIDEODRIVER", rest.c_str(), 1);
-      asked = std::getenv("SDL_VIDEODRIVER");
-    }
-  } else {
-    std::string drivers;
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-      const char* name = SDL_GetVideoDriver(i);
-      if (IsHeadlessDriver(name) || !MightReach(name)) continue;
-      if (std::strcmp(name, "wayland") == 0 && !(compositor.reachable && compositor.seat)) continue;
-      if (!drivers.empty()) drivers += ',';
-      drivers += name;
-    }
-    if (drivers.empty()) {
-      *error = seatless ? no_seat : NoDisplayText();
-      return nullptr;
-    }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-  }
-  std::unique_ptr<SdlBackend> b(new SdlBackend);
-  // The guardian that puts the X display's mode back if this process dies
-  // at 640x480. Forked now, while the process is still one thread with no
-  // connection to anything.
-  const char* display_name = std::getenv("DISPLAY");
-  if (display_name != nullptr && *display_name != '\0' &&
-      (!user_choice || std::strstr(asked, "x11") != nullptr))
-    b->guardian_.Start();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *error = NoDisplayText();
+  SetStartHints();
+  const DriverEnvironment env = ReadDriverEnvironment();
+  const DriverChoice choice =
+      ChooseVideoDriver(env, SdlDriverNames(),
+                        WantsWaylandProbe(env) ? wayland::ProbeCompositor() : wayland::Probe{});
+  if (!choice.error.empty()) {
+    *error = choice.error;
     return nullptr;
+  }
+  UseDrivers(env, choice);
+  std::unique_ptr<SdlBackend> b(new SdlBackend);
+  b->verbose_ = VerboseStart();
+  b->StartGuardian(env, choice);
+  if (!b->StartVideo(env, choice, error)) return nullptr;
+  b->PreparePresent();
+  if (!b->MakeWindow(settings, error)) return nullptr;
+  return b;
+}
+
+void SdlBackend::Note(const std::string& text) const {
+  if (verbose_) std::fprintf(stderr, "tarnwick: %s\n", text.c_str());
+}
+
+void SdlBackend::StartGuardian(const DriverEnvironment& env, const DriverChoice& choice) {
+  // Forked now, while the process is still one thread with no connection
+  // to anything.
+  if (!WatchesXDisplay(env, choice)) {
+    Note(env.display.empty() ? "guardian: none (DISPLAY is not set)"
+                             : "guardian: none (SDL_VIDEODRIVER names no x11)");
+    return;
+  }
+  std::string why;
+  if (!guardian_.Start(&why)) {
+    // Not the normal run's: said whether or not the notes are asked for.
+    std::fprintf(stderr,
+                 "tarnwick: cannot start the guardian (%s); should the program be killed, "
+                 "nothing puts the display mode back\n",
+                 why.c_str());
+    return;
+  }
+  Note("guardian: watching the X display " + env.display + " (pid " +
+       std::to_string(guardian_.Pid()) + ")");
+}
+
+bool SdlBackend::StartVideo(const DriverEnvironment& env, const DriverChoice& choice,
+                            std::string* error) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    *error = NoDisplayText(env);
+    return false;
   }
   CatchEnding(SIGHUP);
   CatchEnding(SIGQUIT);
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (IsHeadlessDriver(driver) && !user_choice) {
-    *error = NoDisplayText();
-    return nullptr;
+  if (IsHeadlessDriver(driver) && !choice.user_list) {
+    *error = NoDisplayText(env);
+    return false;
   }
-  b->x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
-  b->wayland_ = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+  x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
+  wayland_ = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+  Note(std::string("video driver: ") + (driver != nullptr ? driver : "none") +
+       " (allowed: " + choice.drivers + ")");
+  return true;
+}
+
+void SdlBackend::PreparePresent() {
   // On X11 the window surface is copied to the screen by the server's own
   // image transfer; SDL 2.26 would otherwise route it through an OpenGL
   // texture, which on a display without a GPU is several times slower and
   // re-creates the window (and so loses its place) the first time it is
   // asked for. Wayland has no such transfer: there SDL's framebuffer goes
   // through its renderer, as SDL chooses by default.
-  if (b->x11_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (x11_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
 
-  b->back_color_ = settings.back_color;
-  b->width_ = settings.width;
-  b->height_ = settings.height;
-  b->centred_ = settings.centred;
+bool SdlBackend::MakeWindow(const WindowSpec& settings, std::string* error) {
+  back_color_ = settings.back_color;
+  width_ = settings.width;
+  height_ = settings.height;
+  centred_ = settings.centred;
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
   const int pos = settings.centred ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
-  b->window_ = SDL_CreateWindow(settings.title, pos, pos, settings.width, settings.height, flags);
-  if (b->window_ == nullptr) {
+  window_ = SDL_CreateWindow(settings.title, pos, pos, settings.width, settings.height, flags);
+  if (window_ == nullptr) {
     *error = std::string("cannot create the window: ") + SDL_GetError();
-    return nullptr;
+    return false;
   }
-  if (b->x11_) x11::ExitOnLostServer();
+  if (x11_) x11::ExitOnLostServer();
   if (settings.pointer_ico != nullptr) {
-    b->cursor_ = MakeCursor(settings.pointer_ico, settings.pointer_ico_size, error);
-    if (b->cursor_ == nullptr) return nullptr;
-    SDL_SetCursor(b->cursor_);
+    cursor_ = MakeCursor(settings.pointer_ico, settings.pointer_ico_size, error);
+    if (cursor_ == nullptr) return false;
+    SDL_SetCursor(cursor_);
   }
-  return b;
+  return true;
 }
 
 SdlBackend::~SdlBackend() {
@@ -303,21 +300,19 @@ void SdlBackend::ShowWindow() {
   PaintBackColour();
 }
 
-// The window's own shared-memory present where SDL runs it on X11, else
-// null: SDL's window surface is the way then (Wayland, a remote display, a
-// server without MIT-SHM).
-static std::unique_ptr<ShmPresent> OpenShmPresent(SDL_Window* window) {
+void SdlBackend::OpenShmPresent() {
+  std::string why = "SDL does not run the window on X11";
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  std::string why;
-  return ShmPresent::Open(DisplayString(info.info.x11.display), info.info.x11.window, &why);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+    shm_ = x11::ShmPresent::Open(DisplayString(info.info.x11.display), info.info.x11.window, &why);
+  Note(shm_ != nullptr ? "present: shared memory" : "present: SDL's window surface (" + why + ")");
 }
 
 void SdlBackend::Present(const Surface& frame) {
   if (!shm_tried_) {
     shm_tried_ = true;
-    shm_ = OpenShmPresent(window_);
+    OpenShmPresent();
   }
   if (shm_ != nullptr) {
     int w = 0, h = 0;
@@ -328,6 +323,7 @@ void SdlBackend::Present(const Surface& frame) {
       return;
     }
     shm_.reset();  // the server refused it: SDL's way from now on
+    Note("present: SDL's window surface from now on (the shared-memory present failed)");
   }
   if (!PresentFrame(window_, frame))
     throw std::runtime_error(std::string("cannot draw on the window: ") + SDL_GetError());
@@ -456,7 +452,6 @@ int SdlBackend::EnumDisplaySettingsA(const char* /*device*/, uint32_t mode_numbe
 }
 
 int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
-  constexpr int32_t kBadMode = -2;
   const int display = DisplayIndex();
   SDL_DisplayMode desktop;
   if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) return DISP_CHANGE_FAILED;
@@ -495,7 +490,7 @@ int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
     // The display has no such mode: cover it at its own size instead, and
     // the present shows the frame scaled up and centred on black.
     CoverDesktop();
-    return kBadMode;
+    return DISP_CHANGE_BADMODE;
   }
 
   // A window of the mode's size, centred on it, starts at the display's
@@ -517,4 +512,4 @@ int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
   return DISP_CHANGE_SUCCESSFUL;
 }
 
-}  // namespace tw
+}  // namespace tw::sdl

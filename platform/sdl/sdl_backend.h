@@ -12,9 +12,14 @@
 struct SDL_Window;
 struct SDL_Cursor;
 
-namespace tw {
-
+namespace tw::x11 {
 class ShmPresent;
+}
+
+namespace tw::sdl {
+
+struct DriverEnvironment;
+struct DriverChoice;
 
 class SdlBackend : public Backend {
  public:
@@ -22,6 +27,11 @@ class SdlBackend : public Backend {
   // and fills `error` with a one-line cause (SDL cannot start, no display is
   // reachable, the window or its pointer cannot be made); nothing about the
   // display has been changed then.
+  //
+  // With TARNWICK_VERBOSE set (to anything but 0) the start-up says on
+  // stderr what it chose, a line each: the video driver, whether the
+  // guardian watches the X display and why not, and the present (the X11
+  // shared-memory one or SDL's window surface, and why).
   static std::unique_ptr<SdlBackend> Open(const WindowSpec& settings, std::string* error);
   ~SdlBackend() override;
 
@@ -41,6 +51,20 @@ class SdlBackend : public Backend {
 
  private:
   SdlBackend() = default;
+  // The jobs of Open after its hints and its choice of drivers, in their
+  // order: the guardian, forked before SDL starts; SDL's video on the chosen
+  // drivers; SDL's half of the present, which must be set before the window
+  // is made; the window and its pointer.
+  void StartGuardian(const DriverEnvironment& env, const DriverChoice& choice);
+  bool StartVideo(const DriverEnvironment& env, const DriverChoice& choice, std::string* error);
+  void PreparePresent();
+  bool MakeWindow(const WindowSpec& settings, std::string* error);
+  // The present's other half, at the first frame: the shared-memory present
+  // where SDL runs the window on X11 and the server allows it, SDL's window
+  // surface otherwise.
+  void OpenShmPresent();
+  // One line of the start-up's notes, when they are asked for.
+  void Note(const std::string& text) const;
   int DisplayIndex() const;
   // Where a frame goes in the window as large as it is now.
   PresentGeometry Placement() const;
@@ -64,9 +88,10 @@ class SdlBackend : public Backend {
   x11::Guardian guardian_;  // puts the X display's mode back if the process dies
   // The X11 shared-memory present, tried at the first frame; null where the
   // window is not on a local X display with MIT-SHM, or once it has failed.
-  std::unique_ptr<ShmPresent> shm_;
+  std::unique_ptr<x11::ShmPresent> shm_;
   bool shm_tried_ = false;
+  bool verbose_ = false;    // the start-up's notes go to stderr
   bool slack_set_ = false;  // the thread's timer slack is at its minimum
 };
 
-}  // namespace tw
+}  // namespace tw::sdl

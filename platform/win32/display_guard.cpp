@@ -1,5 +1,7 @@
 #include "platform/win32/display_guard.h"
 
+#include "display/guard_decision.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -11,19 +13,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
-namespace tw {
+namespace tw::win32 {
 namespace {
 
 constexpr char kGuardArg[] = "--guard-display";
 
 bool g_started = false;
 
-void Say(const std::string& text) {
+void Say(const std::string& line) {
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
-  const std::string line = "tarnwick: " + text + "\n";
+  if (line.empty() || err == nullptr || err == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
@@ -74,31 +76,31 @@ bool RunDisplayGuard(int argc, char** argv, int* status) {
   const int desktop_w = std::atoi(argv[3]), desktop_h = std::atoi(argv[4]);
   const int set_w = std::atoi(argv[5]), set_h = std::atoi(argv[6]);
   if (WaitForSingleObject(program, INFINITE) != WAIT_OBJECT_0) return true;
+  // Without signals, the exit code is all the system tells of the end (and
+  // Wine gives 0 for a process killed from outside).
   DWORD code = 0;
-  GetExitCodeProcess(program, &code);
+  const ProgramEnd how =
+      GetExitCodeProcess(program, &code) ? ProgramEnd::Exited(code) : ProgramEnd{};
   CloseHandle(program);
 
-  DEVMODEA now{};
-  now.dmSize = sizeof now;
-  if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &now)) return true;
-  const int w = static_cast<int>(now.dmPelsWidth), h = static_cast<int>(now.dmPelsHeight);
-  // Back at the desktop's (the program's own restore, or the system's), or
-  // at a mode someone else set: nothing to do.
-  if (w != set_w || h != set_h) return true;
-  DEVMODEA want{};
-  want.dmSize = sizeof want;
-  want.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-  want.dmPelsWidth = static_cast<DWORD>(desktop_w);
-  want.dmPelsHeight = static_cast<DWORD>(desktop_h);
-  LONG r = ChangeDisplaySettingsA(&want, 0);
-  if (r != DISP_CHANGE_SUCCESSFUL) r = ChangeDisplaySettingsA(nullptr, 0);
-  const std::string size = std::to_string(desktop_w) + "x" + std::to_string(desktop_h);
-  Say("ended at " + std::to_string(set_w) + "x" + std::to_string(set_h) + " (exit code " +
-      std::to_string(code) + ")" +
-      (r == DISP_CHANGE_SUCCESSFUL ? "; display restored to "
-                                   : "; display could not be restored to ") +
-      size);
+  DEVMODEA current{};
+  current.dmSize = sizeof current;
+  std::optional<ScreenSize> now;
+  if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current))
+    now = ScreenSize{static_cast<int32_t>(current.dmPelsWidth),
+                     static_cast<int32_t>(current.dmPelsHeight)};
+  Say(GuardDisplay(how, now, {desktop_w, desktop_h}, {set_w, set_h}, [&] {
+    DEVMODEA want{};
+    want.dmSize = sizeof want;
+    want.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    want.dmPelsWidth = static_cast<DWORD>(desktop_w);
+    want.dmPelsHeight = static_cast<DWORD>(desktop_h);
+    // Else the mode of the registry, which is the desktop's unless someone
+    // has changed it for good meanwhile.
+    return ChangeDisplaySettingsA(&want, 0) == DISP_CHANGE_SUCCESSFUL ||
+           ChangeDisplaySettingsA(nullptr, 0) == DISP_CHANGE_SUCCESSFUL;
+  }));
   return true;
 }
 
-}  // namespace tw
+}  // namespace tw::win32

@@ -1,12 +1,13 @@
 // The display guard on Windows: a second copy of the program that waits for
-// this process to end and then puts the desktop's mode back if the display
-// is still at the program's. The system drops a full-screen program's mode
-// by itself when the process ends; Wine does not when the process is killed
-// from outside (SIGTERM, SIGHUP, SIGKILL of its Unix process), and the guard
-// covers that.
+// this process to end and then applies the guard's rule of
+// display/guard_decision.h: the desktop's mode is put back if the display is
+// still at the program's, with one line on stderr. The system drops a
+// full-screen program's mode by itself when the process ends; Wine does not
+// when the process is killed from outside (SIGTERM, SIGHUP, SIGKILL of its
+// Unix process), and the guard covers that.
 #pragma once
 
-namespace tw {
+namespace tw::win32 {
 
 // Starts the guard once per process, for a switch from desktop_w x
 // desktop_h to set_w x set_h. False when it could not be started.
@@ -16,4 +17,4 @@ bool StartDisplayGuard(int desktop_w, int desktop_h, int set_w, int set_h);
 // and returns true with the exit status in `status`; false otherwise.
 bool RunDisplayGuard(int argc, char** argv, int* status);
 
-}  // namespace tw
+}  // namespace tw::win32

@@ -12,7 +12,7 @@
 #include "platform/win32/display_guard.h"
 #include "raster/icon.h"
 
-namespace tw {
+namespace tw::win32 {
 namespace {
 
 constexpr char kClassName[] = "TarnwickForm";
@@ -330,4 +330,4 @@ int32_t Win32Backend::ChangeDisplaySettingsA(DevMode* mode, uint32_t flags) {
   return static_cast<int32_t>(status);
 }
 
-}  // namespace tw
+}  // namespace tw::win32

@@ -10,7 +10,7 @@
 #include "platform/backend.h"
 #include "platform/win32/win32_convert.h"
 
-namespace tw {
+namespace tw::win32 {
 
 class Win32Backend : public Backend {
  public:
@@ -68,4 +68,4 @@ class Win32Backend : public Backend {
   std::vector<uint32_t> dib_;
 };
 
-}  // namespace tw
+}  // namespace tw::win32

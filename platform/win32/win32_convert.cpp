@@ -10,6 +10,7 @@ constexpr uint32_t kFrequency = tw::DM_DISPLAYFREQUENCY;
 constexpr uint32_t kCurrent = tw::ENUM_CURRENT_SETTINGS;
 constexpr int32_t kSuccessful = tw::DISP_CHANGE_SUCCESSFUL;
 constexpr int32_t kFailed = tw::DISP_CHANGE_FAILED;
+constexpr int32_t kBadMode = tw::DISP_CHANGE_BADMODE;
 }  // namespace
 
 #include "platform/win32/win32_convert.h"
@@ -18,16 +19,18 @@ constexpr int32_t kFailed = tw::DISP_CHANGE_FAILED;
 static_assert(kPelsWidth == DM_PELSWIDTH && kPelsHeight == DM_PELSHEIGHT &&
               kBitsPerPel == DM_BITSPERPEL && kFrequency == DM_DISPLAYFREQUENCY);
 static_assert(kCurrent == ENUM_CURRENT_SETTINGS);
-static_assert(kSuccessful == DISP_CHANGE_SUCCESSFUL && kFailed == DISP_CHANGE_FAILED);
+static_assert(kSuccessful == DISP_CHANGE_SUCCESSFUL && kFailed == DISP_CHANGE_FAILED &&
+              kBadMode == DISP_CHANGE_BADMODE);
 
-namespace tw {
+namespace tw::win32 {
 
 int16_t ButtonCode(UINT message, WPARAM wparam) {
   switch (message) {
     case WM_LBUTTONDOWN: return kLeftButton;
     case WM_RBUTTONDOWN: return kRightButton;
     case WM_MBUTTONDOWN: return kMiddleButton;
-    case WM_XBUTTONDOWN: return GET_XBUTTON_WPARAM(wparam) == XBUTTON2 ? 16 : 8;
+    case WM_XBUTTONDOWN:
+      return GET_XBUTTON_WPARAM(wparam) == XBUTTON2 ? kExtraButton2 : kExtraButton1;
     default: return 0;
   }
 }
@@ -65,4 +68,4 @@ DEVMODEA ToDevModeA(const DevMode& mode) {
   return dm;
 }
 
-}  // namespace tw
+}  // namespace tw::win32

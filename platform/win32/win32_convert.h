@@ -19,10 +19,11 @@
 #endif
 #include <windows.h>
 
-namespace tw {
+namespace tw::win32 {
 
-// MouseDown's button code of a button-down message: 1 left, 2 right,
-// 4 middle, 8 and 16 for the two extra buttons; 0 for any other message.
+// MouseDown's button code of a button-down message: kLeftButton,
+// kRightButton, kMiddleButton, kExtraButton1 and kExtraButton2; 0 for any
+// other message.
 int16_t ButtonCode(UINT message, WPARAM wparam);
 
 // MouseDown's shift state: 1 shift, 2 control, 4 alt, as the forms run time
@@ -34,4 +35,4 @@ int16_t ShiftState(WPARAM wparam, bool alt_down);
 DevMode FromDevModeA(const DEVMODEA& dm);
 DEVMODEA ToDevModeA(const DevMode& mode);
 
-}  // namespace tw
+}  // namespace tw::win32

@@ -14,7 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+
+#include "display/guard_decision.h"
 
 namespace tw::x11 {
 namespace {
@@ -22,8 +25,7 @@ namespace {
 // What the guardian knows of the program's mode and of its end.
 struct Watch {
   bool switched = false;  // at the program's mode, not yet told it is back
-  int desktop_w = 0, desktop_h = 0;
-  int set_w = 0, set_h = 0;
+  ScreenSize desktop, set;
   int signal = 0;       // the fatal signal the program reported, if any
   bool exited = false;  // the program called exit() without restoring
 };
@@ -44,8 +46,8 @@ void Apply(const std::string& line, Watch* w) {
     return;
   }
   Watch n;
-  if (std::sscanf(line.c_str(), "S %d %d %d %d", &n.desktop_w, &n.desktop_h, &n.set_w, &n.set_h) ==
-      4) {
+  if (std::sscanf(line.c_str(), "S %d %d %d %d", &n.desktop.width, &n.desktop.height, &n.set.width,
+                  &n.set.height) == 4) {
     n.switched = true;
     *w = n;
   }
@@ -97,21 +99,21 @@ void ReportFatalSignals() {
 // How the program ended, from the exit code the kernel keeps in
 // /proc/PID/stat (field 52) while the process is exiting or a zombie: the
 // guardian sees the pipe close while the program is still in its exit, before
-// its parent can reap it.
-std::string ExitCodeOf(pid_t program) {
+// its parent can reap it. None once it has been reaped.
+std::optional<ProgramEnd> ExitCodeOf(pid_t program) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(program));
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "ended";
+  if (fd < 0) return std::nullopt;
   char buf[2048];
   const ssize_t n = read(fd, buf, sizeof buf - 1);
   close(fd);
-  if (n <= 0) return "ended";
+  if (n <= 0) return std::nullopt;
   buf[n] = '\0';
   // Fields after the command name, which is in parentheses and may hold
   // anything: the state is field 3.
   const char* p = std::strrchr(buf, ')');
-  if (p == nullptr) return "ended";
+  if (p == nullptr) return std::nullopt;
   ++p;
   int field = 2;
   long long value = -1;
@@ -127,31 +129,30 @@ std::string ExitCodeOf(pid_t program) {
     }
     while (*p != '\0' && *p != ' ') ++p;
   }
-  if (value < 0) return "ended";
+  if (value < 0) return std::nullopt;
   const int status = static_cast<int>(value);
-  if ((status & 0x7F) != 0) return "ended by signal " + std::to_string(status & 0x7F);
-  return "ended with status " + std::to_string(status >> 8 & 0xFF);
+  if ((status & 0x7F) != 0) return ProgramEnd::Signalled(status & 0x7F);
+  return ProgramEnd::Exited(static_cast<uint32_t>(status >> 8 & 0xFF));
 }
 
 // How the program ended: the signal it reported, else what the kernel still
 // keeps of it, else (it has been reaped already) exit() if it said so. A
 // program that said nothing, was reaped, and closed the pipe without its
 // word was killed by the one signal it cannot see.
-std::string HowItEnded(const Watch& w, pid_t program) {
-  if (w.signal != 0) return "ended by signal " + std::to_string(w.signal);
-  const std::string kernel = ExitCodeOf(program);
-  if (kernel != "ended") return kernel;
-  if (w.exited) return "ended";
-  return "ended by signal " + std::to_string(SIGKILL);
+ProgramEnd HowItEnded(const Watch& w, pid_t program) {
+  if (w.signal != 0) return ProgramEnd::Signalled(w.signal);
+  if (const std::optional<ProgramEnd> kernel = ExitCodeOf(program)) return *kernel;
+  if (w.exited) return ProgramEnd{};
+  return ProgramEnd::Signalled(SIGKILL);
 }
 
 extern "C" int QuietIoError(Display*) { _exit(0); }
 extern "C" int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
-// Puts the desktop's mode back if the screen is still at the program's.
-// Returns what to say, or an empty text when there was nothing to do.
+// Applies the guard's rule to the screen through RandR. Returns the line
+// to say, or an empty text when there was nothing to do.
 std::string Restore(Display* d, const Watch& w, pid_t program) {
-  const std::string how = HowItEnded(w, program);
+  const ProgramEnd how = HowItEnded(w, program);  // before the kernel forgets it
   const Window root = DefaultRootWindow(d);
   XRRScreenConfiguration* sc = XRRGetScreenInfo(d, root);
   if (sc == nullptr) return "";
@@ -159,31 +160,17 @@ std::string Restore(Display* d, const Watch& w, pid_t program) {
   const SizeID current = XRRConfigCurrentConfiguration(sc, &rotation);
   int count = 0;
   XRRScreenSize* sizes = XRRConfigSizes(sc, &count);
-  std::string said;
-  if (current < count && sizes[current].width == w.desktop_w &&
-      sizes[current].height == w.desktop_h) {
-    // Still at the desktop's mode (the process died before its switch took
-    // effect, or after its own restore): nothing to do.
-  } else if (current >= count || sizes[current].width != w.set_w ||
-             sizes[current].height != w.set_h) {
-    if (current < count)
-      said = how + "; display left at " + std::to_string(sizes[current].width) + "x" +
-             std::to_string(sizes[current].height) + ", which someone else set";
-  } else {
-    int want = -1;
-    for (int i = 0; i < count && want < 0; ++i)
-      if (sizes[i].width == w.desktop_w && sizes[i].height == w.desktop_h) want = i;
-    const std::string size = std::to_string(w.desktop_w) + "x" + std::to_string(w.desktop_h);
-    if (want >= 0 &&
-        XRRSetScreenConfig(d, sc, root, static_cast<SizeID>(want), rotation, CurrentTime) == 0) {
-      said = how + "; display restored to " + size;
-    } else {
-      said = how + "; display could not be restored to " + size;
-    }
-  }
+  std::optional<ScreenSize> now;
+  if (current < count) now = ScreenSize{sizes[current].width, sizes[current].height};
+  const std::string line = GuardDisplay(how, now, w.desktop, w.set, [&] {
+    for (int i = 0; i < count; ++i)
+      if (sizes[i].width == w.desktop.width && sizes[i].height == w.desktop.height)
+        return XRRSetScreenConfig(d, sc, root, static_cast<SizeID>(i), rotation, CurrentTime) == 0;
+    return false;
+  });
   XRRFreeScreenConfigInfo(sc);
   XSync(d, False);
-  return said;
+  return line;
 }
 
 [[noreturn]] void GuardianMain(int fd, pid_t program) {
@@ -235,9 +222,8 @@ std::string Restore(Display* d, const Watch& w, pid_t program) {
     }
   }
   if (watch.switched && d != nullptr) {
-    const std::string said = Restore(d, watch, program);
-    if (!said.empty()) {
-      const std::string line = "tarnwick: " + said + "\n";
+    const std::string line = Restore(d, watch, program);
+    if (!line.empty()) {
       [[maybe_unused]] const ssize_t w = write(2, line.data(), line.size());
     }
   }
@@ -246,14 +232,18 @@ std::string Restore(Display* d, const Watch& w, pid_t program) {
 
 }  // namespace
 
-bool Guardian::Start() {
+bool Guardian::Start(std::string* why) {
   if (fd_ >= 0) return true;
   int sv[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+    *why = std::string("socketpair: ") + std::strerror(errno);
+    return false;
+  }
   const pid_t program = getpid();
   std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t pid = fork();
   if (pid < 0) {
+    *why = std::string("fork: ") + std::strerror(errno);
     close(sv[0]);
     close(sv[1]);
     return false;
@@ -264,6 +254,7 @@ bool Guardian::Start() {
   }
   close(sv[1]);
   fd_ = sv[0];
+  pid_ = pid;
   g_program_fd = fd_;
   ReportFatalSignals();
   std::atexit(OnExit);

@@ -12,6 +12,8 @@
 // also exits when the X server goes away.
 #pragma once
 
+#include <string>
+
 namespace tw::x11 {
 
 class Guardian {
@@ -23,10 +25,13 @@ class Guardian {
   // told Switched() alone restores.
   ~Guardian();
 
-  // Forks the guardian for the display named by DISPLAY. False when no
-  // process could be made; the program then runs unguarded.
-  bool Start();
+  // Forks the guardian for the display named by DISPLAY. False, with the
+  // failed call and its error in `why`, when no process could be made; the
+  // program then runs unguarded.
+  bool Start(std::string* why);
   bool Running() const { return fd_ >= 0; }
+  // The guardian's process id, once started.
+  int Pid() const { return pid_; }
 
   // The program has switched the screen from desktop_w x desktop_h to
   // set_w x set_h.
@@ -37,6 +42,7 @@ class Guardian {
  private:
   void Send(const char* text, int length);
   int fd_ = -1;
+  int pid_ = -1;
 };
 
 }  // namespace tw::x11

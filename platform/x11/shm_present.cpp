@@ -12,7 +12,7 @@
 
 #include "platform/present_geometry.h"
 
-namespace tw {
+namespace tw::x11 {
 
 struct ShmPresent::Connection {
   Display* dpy = nullptr;
@@ -297,4 +297,4 @@ ShmPresent::~ShmPresent() {
     }
 }
 
-}  // namespace tw
+}  // namespace tw::x11

@@ -13,7 +13,7 @@
 #include "platform/present_rows.h"
 #include "raster/surface.h"
 
-namespace tw {
+namespace tw::x11 {
 
 class ShmPresent {
  public:
@@ -59,4 +59,4 @@ class ShmPresent {
   PixelOrder order_ = PixelOrder::kXRGB;
 };
 
-}  // namespace tw
+}  // namespace tw::x11

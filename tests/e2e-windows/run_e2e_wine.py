@@ -13,7 +13,8 @@ on, a left click ending the program with the screen back at 1024x768, and a
 close request from outside (--closer, a Windows program that posts WM_CLOSE)
 ending it the same way, `wineboot --end-session` (as logging off) ending it
 the same way, and SIGTERM, SIGHUP and SIGKILL of its Unix process, which
-Wine does not pass on, leaving the screen to the program's display guard;
+Wine does not pass on, leaving the screen to the program's display guard,
+which also leaves alone a mode that another program set meanwhile;
 and on Xvfb (no 640x480 mode) the window in the middle of the desktop with
 the cursor under the pointer over it, at its edge and back over it.
 The Wine prefix is made before the program is timed, and the prefix's Wine
@@ -23,6 +24,7 @@ display. Exits 0 on success, 1 on failure, 77 (skipped) without Xvnc.
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -60,10 +62,15 @@ def wait_desktop(s, seconds):
     return s.screen_size()
 
 
+# The guard's line, in the words of the X11 guardian's: Wine has no signal
+# to report, only the exit code it gives the killed process.
+GUARD_LINE = r"tarnwick: ended(?: with status (?:\d+|0x[0-9A-F]{8}))?; "
+
+
 def killed_case(sig):
     """The Wine process is ended by a Unix signal, which Wine does not turn
     into anything the program sees: its display guard puts the desktop's
-    mode back."""
+    mode back and says so in one line."""
     def run(s):
         s.start_program()
         s.prog.send_signal(sig)
@@ -71,11 +78,28 @@ def killed_case(sig):
         e2e.check(status is not None, "still running after signal %d" % sig)
         now = wait_desktop(s, 3.0)
         e2e.check(now == e2e.DESKTOP, "screen at %dx%d after signal %d" % (now + (sig,)))
-        lines = e2e.wait_stderr_line(s, "tarnwick: ended at 640x480", 3.0)
-        e2e.check(any(l.startswith("tarnwick: ended at 640x480") and
-                      l.endswith("display restored to %dx%d" % e2e.DESKTOP) for l in lines),
-                  "no line from the display guard: %r" % lines)
+        lines = e2e.wait_stderr_line(s, "tarnwick: ended", 3.0)
+        want = GUARD_LINE + re.escape("display restored to %dx%d" % e2e.DESKTOP)
+        e2e.check(len(lines) == 1 and re.fullmatch(want, lines[0]),
+                  "not the display guard's one line: %r" % lines)
     return run
+
+
+def case_mode_changed_meanwhile(s):
+    """Another program sets 800x600 while this one runs; this one is then
+    killed: its guard leaves the screen at 800x600 and says so."""
+    s.start_program()
+    s.x("xrandr", "-s", "800x600")
+    e2e.check(e2e.wait_screen(s, (800, 600), 2.0) == (800, 600), "xrandr -s 800x600 did not take")
+    s.prog.send_signal(signal.SIGKILL)
+    e2e.check(s.wait_exit(5.0) is not None, "still running after SIGKILL")
+    lines = e2e.wait_stderr_line(s, "tarnwick: ended", 3.0)
+    want = GUARD_LINE + "display left at 800x600, which someone else set"
+    e2e.check(len(lines) == 1 and re.fullmatch(want, lines[0]),
+              "not the display guard's one line: %r" % lines)
+    time.sleep(0.3)
+    e2e.check(s.screen_size() == (800, 600),
+              "the guard changed the screen to %dx%d" % s.screen_size())
 
 
 def case_end_session(s, wine_run):
@@ -142,6 +166,7 @@ CASES = {
     "sigterm": killed_case(signal.SIGTERM),
     "sighup": killed_case(signal.SIGHUP),
     "sigkill": killed_case(signal.SIGKILL),
+    "mode_changed_meanwhile": case_mode_changed_meanwhile,
 }
 OWN_SERVER = {"off_window": case_off_window}
 # Cases that take a tool of their own; "screenshot" is for a person, not CTest.

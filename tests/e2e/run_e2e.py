@@ -561,6 +561,28 @@ def case_mode_changed_meanwhile(s):
           "the guardian changed the screen to %dx%d" % s.screen_size())
 
 
+def case_start_notes(s):
+    """With TARNWICK_VERBOSE the start-up says what it chose, a line each:
+    the video driver, the guardian (running, with its pid) and the present,
+    shared memory or, on a server without MIT-SHM, SDL's window surface and
+    why; the run goes on as any other and says nothing more."""
+    s.env["TARNWICK_VERBOSE"] = "1"
+    s.start_program()
+    lines = s.stderr_text().splitlines()
+    present = ("tarnwick: present: SDL's window surface (display %s has no MIT-SHM)" % s.display
+               if s.shm is False else "tarnwick: present: shared memory")
+    check(len(lines) == 3, "stderr was %r" % lines)
+    m = re.fullmatch(r"tarnwick: guardian: watching the X display (\S+) \(pid (\d+)\)", lines[0])
+    check(m is not None and m.group(1) == s.display, "not the guardian's note: %r" % lines[0])
+    with open("/proc/%s/comm" % m.group(2)) as f:
+        check(f.read().strip() == "tarnwick-guard", "pid %s is not the guardian" % m.group(2))
+    check(lines[1:] == ["tarnwick: video driver: x11 (allowed: x11)", present], "stderr was %r" % lines)
+    settle(s, 200, 200)
+    s.x("xdotool", "click", "1")
+    expect_clean_exit(s, "left click")
+    check(s.stderr_text().splitlines() == lines, "stderr was %r" % s.stderr_text())
+
+
 def fit(screen):
     """The frame's whole scale and top-left corner on a screen of that size."""
     k = max(1, min(screen[0] // 640, screen[1] // 480))
@@ -975,6 +997,7 @@ CASES = {
     "lost_x_server": case_lost_x_server,
     "lost_compositor": case_lost_compositor,
     "no_bus_left": case_no_bus_left,
+    "start_notes": case_start_notes,
 }
 # Cases that start a server of their own, and the program they need.
 OWN_SERVER = {"xvfb_1024x768": "Xvfb", "xvfb_1920x1080": "Xvfb",
@@ -983,16 +1006,18 @@ NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
                 "close_request", "sigkill", "sigsegv", "sigabrt", "sigquit",
                 "mode_changed_meanwhile", "openbox", "weston_wayland", "weston_xwayland",
                 "lost_x_server", "lost_compositor", "no_bus_left", "weston_no_gl",
-                "shm_present"}
+                "shm_present", "start_notes"}
 
 PRESENT_CHECKED = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
-                   "close_request", "xvfb_1024x768", "xvfb_1920x1080", "shm_present"}
+                   "close_request", "xvfb_1024x768", "xvfb_1920x1080", "shm_present",
+                   "start_notes"}
 # Cases run a second time on a server without MIT-SHM, where the program
 # presents through SDL's window surface instead of its shared-memory images.
 # Not the trail: with the trail off, its sweeping screenshots there see a
 # cursor 27-29 pixels wide about one run in six (24 at most is allowed),
 # which the shared-memory present has not shown.
-NO_SHM_TOO = {"layout", "left_click", "sigterm", "sigint", "sighup", "close_request"}
+NO_SHM_TOO = {"layout", "left_click", "sigterm", "sigint", "sighup", "close_request",
+              "start_notes"}
 # Cases that are about the present itself, on both kinds of server.
 BOTH_SERVERS = {"shm_present"}
 

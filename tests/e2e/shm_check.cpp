@@ -109,12 +109,12 @@ int main(int argc, char** argv) {
   // The server is local, but this name goes through TCP as a forwarded
   // display would.
   const std::string remote = "localhost" + name.substr(name.find(':'));
-  const bool refused = tw::ShmPresent::Open(remote.c_str(), w, &why) == nullptr;
+  const bool refused = tw::x11::ShmPresent::Open(remote.c_str(), w, &why) == nullptr;
   Check(refused && why.find("local socket") != std::string::npos,
         "a network display name is refused (" + why + ")");
 
   why.clear();
-  auto p = tw::ShmPresent::Open(name.c_str(), w, &why);
+  auto p = tw::x11::ShmPresent::Open(name.c_str(), w, &why);
   if (p == nullptr) std::printf("  (refused: %s)\n", why.c_str());
   if (expect == "none") {
     Check(p == nullptr && why.find("MIT-SHM") != std::string::npos,
