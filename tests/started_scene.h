@@ -7,7 +7,7 @@
 #include "sprites/sprite_bank.h"
 #include "window/form1.h"
 
-namespace tw::test {
+namespace tw::testing {
 
 struct StartedScene {
   Surface Q{641, 481};
@@ -21,4 +21,4 @@ struct StartedScene {
   }
 };
 
-}  // namespace tw::test
+}  // namespace tw::testing

@@ -134,7 +134,7 @@ class QuietBackend : public Backend {
 };
 
 TEST(FrameAllocations, NoneOnceTheLoopRuns) {
-  test::StartedScene sc;
+  testing::StartedScene sc;
   const int16_t NoBlur = 0;
   const FrameParts parts{sc.Q, sc.W, sc.bank, NoBlur};
   LoopState s;

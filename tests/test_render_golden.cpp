@@ -82,7 +82,7 @@ std::string Table(const uint64_t* hashes) {
 }
 
 TEST(GoldenFrames, HashesOfTheBackBuffer) {
-  test::StartedScene sc;
+  testing::StartedScene sc;
   Surface& Q = sc.Q;
 
   uint64_t found[std::size(kFrames)];
