@@ -9,7 +9,7 @@
 
 // The page's side, in web_desktop.js.
 extern "C" {
-int tw_web_open();
+int tw_web_open(double* pointer_x, double* pointer_y);
 void tw_web_show(int red, int green, int blue);
 double tw_web_measure(double* css_width, double* css_height);
 void tw_web_place(double left, double top, double width, double height);
@@ -43,11 +43,11 @@ EM_BOOL OnMove(int, const EmscriptenMouseEvent* e, void* user) {
 }  // namespace
 
 std::unique_ptr<WebBackend> WebBackend::Open(const WindowSpec& settings, std::string* error) {
-  if (tw_web_open() == 0) {
+  std::unique_ptr<WebBackend> b(new WebBackend);
+  if (tw_web_open(&b->pointer_x_, &b->pointer_y_) == 0) {
     *error = "the page has no canvas to draw on";
     return nullptr;
   }
-  std::unique_ptr<WebBackend> b(new WebBackend);
   b->back_color_ = settings.back_color;
   b->width_ = std::max(settings.width, 1);
   b->height_ = std::max(settings.height, 1);

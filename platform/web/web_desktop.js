@@ -11,10 +11,15 @@ mergeInto(LibraryManager.library, {
     wake: null,
   },
 
+  // Takes the page's canvas; the pointer's position, as the page last saw
+  // it (the start click), goes to x and y, in CSS pixels.
   tw_web_open__deps: ['$TwWeb'],
-  tw_web_open: function () {
+  tw_web_open: function (x, y) {
     var canvas = Module['canvas'];
     if (!canvas || !Module['stage'] || !canvas.getContext) return 0;
+    var pointer = Module['pointer'] || [0, 0];
+    HEAPF64[x >> 3] = pointer[0];
+    HEAPF64[y >> 3] = pointer[1];
     TwWeb.ctx = canvas.getContext('2d', {alpha: false});
     if (!TwWeb.ctx) return 0;
     // The sleep's wake-up call: a timeout set from a message handler is not
