@@ -160,6 +160,7 @@ TEST(FrameAllocations, NoneOnceTheLoopRuns) {
   // goes through a volatile, or clang drops the new and delete pair.
   const uint64_t probe = g_news.load();
   int* volatile one = new int(7);
+  EXPECT_EQ(*one, 7);
   delete one;
   EXPECT_EQ(g_news.load() - probe, 1u);
 }

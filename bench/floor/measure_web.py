@@ -7,7 +7,8 @@ Serves the web build DIR on 127.0.0.1 (a port of its own) and measures, in
 one browser run:
   - the sleep: a chain of 1 ms timeouts as the program's sleep makes them (a
     message, then a timeout set from its handler) beside a plain chain of
-    setTimeout(1), each with the browser's processor time over the chain;
+    setTimeout(1) and a chain of messages alone, each with the processor
+    time of the browser's processes over the chain;
   - the loop: in each round, in an order that turns, the program (the page
     as published) and its floor (the same page running bench/floor's
     floor_web.cpp: the same present, pump and sleep, nothing composed) each
@@ -40,19 +41,19 @@ if (!window.__presents) {
 }
 """
 
-# n sleeps of 1 ms, either way; resolves to the mean in ms.
+# n sleeps of 1 ms the way `how` says; resolves to the mean in ms.
 SLEEPS = """
-const n = arguments[0], channel = arguments[1], done = arguments[arguments.length - 1];
+const n = arguments[0], how = arguments[1], done = arguments[arguments.length - 1];
 const ch = new MessageChannel();
-let left = n, t0 = performance.now(), step;
-if (channel) {
-  ch.port1.onmessage = () => setTimeout(step, 1);
-  step = () => { if (--left > 0) ch.port2.postMessage(0); else done((performance.now() - t0) / n); };
-  ch.port2.postMessage(0);
-} else {
-  step = () => { if (--left > 0) setTimeout(step, 1); else done((performance.now() - t0) / n); };
-  setTimeout(step, 1);
-}
+let left = n;
+const t0 = performance.now();
+const step = () => {
+  if (--left <= 0) done((performance.now() - t0) / n);
+  else if (how === 'timeout') setTimeout(step, 1);
+  else ch.port2.postMessage(0);
+};
+ch.port1.onmessage = how === 'message' ? step : () => setTimeout(step, 1);
+step();
 """
 
 FRAME_TIME_PAGE = b"""<!doctype html><html><head><link rel='icon' href='data:,'></head><body><script>
@@ -88,18 +89,25 @@ def handler_for(site):
 def browser_cpu(driver_pid):
     """Seconds of processor time of the browser's processes (the driver's
     descendants), from /proc."""
-    total, todo = 0.0, [driver_pid]
     tick = os.sysconf("SC_CLK_TCK")
-    while todo:
-        pid = todo.pop()
+    parent, cpu = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
         try:
-            with open("/proc/%d/stat" % pid) as f:
+            with open("/proc/%s/stat" % entry) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
-            total += (int(fields[11]) + int(fields[12])) / tick
-            with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-                todo += [int(c) for c in f.read().split()]
         except OSError:
-            pass
+            continue
+        parent[int(entry)] = int(fields[1])
+        cpu[int(entry)] = (int(fields[11]) + int(fields[12])) / tick
+    total = 0.0
+    for pid in cpu:
+        p = pid
+        while p in parent and p != driver_pid and p > 1:
+            p = parent[p]
+        if p == driver_pid:
+            total += cpu[pid]
     return total
 
 
@@ -136,12 +144,14 @@ def main():
     d.set_script_timeout(120)
     try:
         d.get(url + "frame-time.html")  # a page of the same origin, for the sleeps
-        print("sleep of 1 ms, 2000 in a chain:")
-        for name, channel in (("message, then setTimeout(1)", True), ("setTimeout(1)", False)):
+        print("sleep of 1 ms, in a chain:")
+        for name, how, n in (("message, then setTimeout(1)", "channel", 2000),
+                             ("setTimeout(1)", "timeout", 2000),
+                             ("message alone (no sleep)", "message", 200000)):
             c0, t0 = browser_cpu(service.process.pid), time.monotonic()
-            ms = d.execute_async_script(SLEEPS, 2000, channel)
+            ms = d.execute_async_script(SLEEPS, n, how)
             busy = (browser_cpu(service.process.pid) - c0) / (time.monotonic() - t0)
-            print("  %-28s %.2f ms each (%.0f a second), browser busy %.0f%% of the time"
+            print("  %-28s %.4f ms each (%.0f a second), browser busy %.0f%% of a core"
                   % (name, ms, 1000 / ms, 100 * busy))
 
         def run_page(page):

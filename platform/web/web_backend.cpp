@@ -139,8 +139,7 @@ void WebBackend::SleepEx(uint32_t milliseconds, bool /*alertable*/) {
   tw_web_sleep(static_cast<int>(std::min<uint32_t>(milliseconds, 0x7FFFFFFF)));
 }
 
-int WebBackend::EnumDisplaySettingsA(const char* /*device*/, uint32_t mode_number,
-                                     DevMode* mode) {
+int WebBackend::EnumDisplaySettingsA(const char* /*device*/, uint32_t mode_number, DevMode* mode) {
   // A page's display has the one mode it is in: the screen, in device pixels.
   if (mode_number != 0 && mode_number != ENUM_CURRENT_SETTINGS) return 0;
   int w = 0, h = 0;

@@ -37,8 +37,7 @@ Point PointerToFrame(const StageLayout& l, double css_x, double css_y) {
 
 CssBox CanvasBox(const StageLayout& l) {
   const PresentGeometry& g = l.g;
-  return CssBox{g.x0 / l.ratio, g.y0 / l.ratio,
-                static_cast<double>(g.frame_w) * g.scale / l.ratio,
+  return CssBox{g.x0 / l.ratio, g.y0 / l.ratio, static_cast<double>(g.frame_w) * g.scale / l.ratio,
                 static_cast<double>(g.frame_h) * g.scale / l.ratio};
 }
 
