@@ -128,7 +128,7 @@ class Frame:
 
 
 class Browser:
-    def __init__(self, url, work, screen=(1600, 1200), ratio=1.0):
+    def __init__(self, url, work, screen=(1600, 1200), ratio=1.0, javascript=True):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         self.url, self.work, self.ratio = url, work, ratio
@@ -140,6 +140,9 @@ class Browser:
                   "--user-data-dir=" + os.path.join(work, "profile")]:
             o.add_argument(a)
         o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        if not javascript:
+            o.add_experimental_option(
+                "prefs", {"profile.managed_default_content_settings.javascript": 2})
         self.d = webdriver.Chrome(options=o, service=Service(shutil.which("chromedriver")))
         self.d.set_script_timeout(30)
 
@@ -390,6 +393,19 @@ def case_controls(b, cap):
     wait_for(lambda: b.presents() > n + 50, 10, "frames after the second start")
     wait_for(lambda: b.fullscreen() == "stage", 3, "full screen after the second start")
     check(spread_after_jumps() >= 60, "no trail in the second run")
+
+    # Full screen left from outside, as the browser does on Esc: the demo
+    # runs on in the page's own area, laid out by the same rule.
+    b.js("document.exitFullscreen();")
+    wait_for(lambda: b.fullscreen() is None, 3, "leaving full screen")
+    time.sleep(0.3)
+    k, x0, y0 = b.stage_fit()
+    box = b.canvas_box()
+    check(box == [x0, y0, 640 * k, 480 * k], "canvas in the page at %s, not %s"
+          % (box, [x0, y0, 640 * k, 480 * k]))
+    n = b.presents()
+    time.sleep(0.3)
+    check(b.presents() > n + 50 and b.screen_text() == "", "the demo stopped with full screen")
     b.pointer(x0 + k * 300, y0 + k * row, 0)
     wait_for(lambda: "has ended" in b.screen_text(), 3, "the ended screen after the second run")
 
@@ -410,12 +426,17 @@ def case_refused(b, cap):
     check(b.fullscreen() is None, "full screen in a frame without permission")
     box = b.canvas_box()
     check(box == [x0, y0, 640 * k, 480 * k], "canvas at %s, not %s" % (box, [x0, y0, 640 * k, 480 * k]))
-    # The first three frames: phase 0, 1, 2, the counter at 0, the pointer
-    # where the click was, the position two frames back at first (0, 0).
+    # The first three frames: phase 0, 1, 2, the pointer where the click
+    # was, the position two frames back at first (0, 0). The counter shows 0,
+    # except in the third frame should the clock's second have turned
+    # between the first two: then it shows the 1 frame counted before.
     mouse = (211, 157)
     for n, (phase, trail) in enumerate(((0, (0, 0)), (1, (0, 0)), (2, mouse))):
-        got = b.frame(n).rgb_bytes()
-        want = cap.frame(phase, mouse, trail)
+        f = b.frame(n)
+        fps = cap.read_fps(f)
+        check(fps == 0 or (n == 2 and fps == 1), "frame %d shows %s fps" % (n + 1, fps))
+        got = f.rgb_bytes()
+        want = cap.frame(phase, mouse, trail, fps)
         diff = sum(1 for i in range(0, len(want), 3) if got[i:i + 3] != want[i:i + 3])
         check(diff == 0, "frame %d: %d pixels differ from tarnwick-capture's" % (n + 1, diff))
     print("the first 3 frames equal tarnwick-capture's, pixel for pixel")
@@ -424,6 +445,26 @@ def case_refused(b, cap):
     check_tip(b.screenshot(), (click[0] + 60, click[1] + 40), k)
     b.pointer(click[0], click[1], 0)
     wait_for(lambda: "has ended" in b.screen_text(), 3, "the ended screen")
+
+
+def case_plain_sentence(b, cap):
+    """Without WebAssembly, and without JavaScript, the page says so in one
+    plain sentence instead of staying blank."""
+    sentence = "Tarnwick needs JavaScript and WebAssembly, which this browser does not run."
+    b.d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                        {"source": "delete window.WebAssembly;"})
+    b.d.get(b.url)
+    time.sleep(1)
+    check(b.js("return typeof WebAssembly") == "undefined", "WebAssembly is still there")
+    check(b.screen_text().split("\n")[-1] == sentence,
+          "without WebAssembly the page reads %r" % b.screen_text())
+    quiet = Browser(b.url, os.path.join(b.work, "nojs"), javascript=False)
+    try:
+        quiet.d.get(b.url)
+        text = quiet.d.find_element("id", "screen").text
+        check(text.split("\n")[-1] == sentence, "without JavaScript the page reads %r" % text)
+    finally:
+        quiet.close()
 
 
 def ratio_case(ratio, screen, want_k):
@@ -469,6 +510,7 @@ CASES = {
     "start": (case_start, (1600, 1200), 1.0),
     "controls": (case_controls, (1600, 1200), 1.0),
     "refused": (case_refused, (1600, 1200), 1.0),
+    "plain_sentence": (case_plain_sentence, (1600, 1200), 1.0),
     "ratio_1": (ratio_case(1.0, (1600, 1200), 2), (1600, 1200), 1.0),
     "ratio_1.25": (ratio_case(1.25, (1600, 1200), 2), (1600, 1200), 1.25),
     "ratio_2": (ratio_case(2.0, (2000, 1600), 3), (2000, 1600), 2.0),
