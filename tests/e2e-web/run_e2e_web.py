@@ -26,6 +26,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import run_e2e as e2e  # noqa: E402  (its screenshots' cursor checks)
 from checks import Failure, check  # noqa: E402
 
 # Recorded in the page before it starts: the number of presents, and on
@@ -100,31 +101,11 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-class Frame:
-    """640 x 480 RGBA bytes read back from the canvas."""
-
-    def __init__(self, data, w=640, h=480, channels=4):
-        self.data, self.w, self.h, self.n = data, w, h, channels
-
-    def rgb(self, x, y):
-        i = (y * self.w + x) * self.n
-        return tuple(self.data[i:i + 3])
-
-    def cursor_pixel(self, x, y):
-        if not (0 <= x < self.w and 0 <= y < self.h):
-            return False
-        r, g, b = self.rgb(x, y)
-        return r == g == b and 50 <= r <= 250 and r % 10 == 0
-
-    def cursor_count(self, x0, y0, w, h):
-        return sum(self.cursor_pixel(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w))
-
-    def rgb_bytes(self):
-        if self.n == 3:
-            return bytes(self.data)
-        out = bytearray(self.w * self.h * 3)
-        out[0::3], out[1::3], out[2::3] = self.data[0::4], self.data[1::4], self.data[2::4]
-        return bytes(out)
+def rgba_to_shot(data, w=640, h=480):
+    """RGBA bytes (a canvas read back) as a screenshot of their RGB."""
+    rgb = bytearray(w * h * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = data[0::4], data[1::4], data[2::4]
+    return e2e.Shot(w, h, bytes(rgb))
 
 
 class Browser:
@@ -194,7 +175,8 @@ class Browser:
         return [v * self.ratio for v in r]
 
     def frame(self, recorded=None):
-        return Frame(base64.b64decode(self.js(READ_CANVAS, recorded)))
+        """The canvas now, or the n-th frame recorded after a present."""
+        return rgba_to_shot(base64.b64decode(self.js(READ_CANVAS, recorded)))
 
     def screenshot(self):
         png = self.d.get_screenshot_as_png()
@@ -207,7 +189,7 @@ class Browser:
         rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
                              capture_output=True).stdout
         check(len(rgb) == w * h * 3, "screenshot of %d bytes for %dx%d" % (len(rgb), w, h))
-        return Frame(rgb, w, h, 3)
+        return e2e.Shot(w, h, rgb)
 
     def console_errors(self):
         return [e["message"] for e in self.d.get_log("browser") if e["level"] == "SEVERE"]
@@ -254,7 +236,7 @@ class Capture:
         if self.templates is None:
             # The white pixels of each digit, from the text 1234567890 over
             # two different backgrounds.
-            shots = [Frame(self.frame(p, (0, 0), (0, 0), 1234567890), channels=3)
+            shots = [e2e.Shot(640, 480, self.frame(p, (0, 0), (0, 0), 1234567890))
                      for p in (0, 37)]
             self.templates = {}
             for i, d in enumerate("1234567890"):
@@ -283,19 +265,6 @@ def start(b, x, y):
     b.pointer(x, y, 0)
     wait_for(lambda: b.presents() > 50, 10, "frames after the start click")
     check(b.screen_text() == "", "the start screen stayed: %r" % b.screen_text())
-
-
-def check_tip(shot, tip, k):
-    """The cursor's tip at device pixel `tip` of a screenshot, its 22 x 31
-    frame pixels below and right of it, scaled by k."""
-    x, y = tip
-    check(shot.cursor_pixel(x, y), "no cursor pixel at the pointer %s: %s" % (tip, shot.rgb(x, y)))
-    here = shot.cursor_count(x, y, 22 * k, 31 * k)
-    left = shot.cursor_count(x - 24 * k, y, 22 * k, 31 * k)
-    above = shot.cursor_count(x, y - 33 * k, 22 * k, 31 * k)
-    check(here >= 150 * k * k, "only %d cursor pixels below and right of %s" % (here, tip))
-    check(left < 40 * k * k and above < 40 * k * k,
-          "cursor pixels away from the tip %s: %d left, %d above" % (tip, left, above))
 
 
 def loop_rate(b, seconds=2.0):
@@ -327,7 +296,7 @@ def case_start(b, cap):
     for fx, fy in ((320, 240), (150, 330), (500, 100)):
         b.pointer(x0 + k * fx, y0 + k * fy)
         time.sleep(0.3)
-        check_tip(b.screenshot(), (x0 + k * fx, y0 + k * fy), k)
+        e2e.check_cursor_at(b.screenshot(), (x0 + k * fx, y0 + k * fy), k)
         f = b.frame()
         check(f.cursor_pixel(fx, fy), "the frame has no cursor at %s" % ((fx, fy),))
 
@@ -435,14 +404,14 @@ def case_refused(b, cap):
         f = b.frame(n)
         fps = cap.read_fps(f)
         check(fps == 0 or (n == 2 and fps == 1), "frame %d shows %s fps" % (n + 1, fps))
-        got = f.rgb_bytes()
+        got = f.data
         want = cap.frame(phase, mouse, trail, fps)
         diff = sum(1 for i in range(0, len(want), 3) if got[i:i + 3] != want[i:i + 3])
         check(diff == 0, "frame %d: %d pixels differ from tarnwick-capture's" % (n + 1, diff))
     print("the first 3 frames equal tarnwick-capture's, pixel for pixel")
     b.pointer(click[0] + 60, click[1] + 40)
     time.sleep(0.3)
-    check_tip(b.screenshot(), (click[0] + 60, click[1] + 40), k)
+    e2e.check_cursor_at(b.screenshot(), (click[0] + 60, click[1] + 40), k)
     b.pointer(click[0], click[1], 0)
     wait_for(lambda: "has ended" in b.screen_text(), 3, "the ended screen")
 
