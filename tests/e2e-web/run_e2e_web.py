@@ -324,8 +324,13 @@ def case_controls(b, cap):
 
     with_trail = spread_after_jumps()
     check(with_trail >= 60, "no trail behind the jumps (cursor spread %d px)" % with_trail)
+    # What the browser would do with the right button's menu, seen last.
+    b.js("window.__menus = []; window.addEventListener('contextmenu',"
+         " e => window.__menus.push(e.defaultPrevented));")
     b.pointer(x0 + k * 300, y0 + k * row, 2)
     time.sleep(0.1)
+    check(b.js("return window.__menus;") == [True], "the context menu was not held back: %s"
+          % b.js("return window.__menus;"))
     no_trail = spread_after_jumps()
     check(no_trail <= 24, "a trail after the right click (spread %d px)" % no_trail)
 
