@@ -8,15 +8,20 @@
 #   ./setup.sh package   makes the Debian package build/tarnwick_<version>_amd64.deb,
 #                        checks it with lintian and runs the program from its
 #                        unpacked tree;
-#   ./setup.sh lint      checks the sources' format and runs cppcheck on them.
+#   ./setup.sh lint      checks the sources' format and runs cppcheck on them;
+#   ./setup.sh web       builds the web page into build-web/ with emscripten
+#                        (its font and photograph pixels from build/) and
+#                        serves it on 127.0.0.1:8000, printing the address;
+#                        TARNWICK_WEB=test runs its tests instead and exits
+#                        (tools/web.sh).
 # Builds and tests use every core; TARNWICK_JOBS=N uses N.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-usage() { echo "usage: ./setup.sh demo|test|windows|package|lint" >&2; exit 2; }
+usage() { echo "usage: ./setup.sh demo|test|windows|package|lint|web" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 mode=$1
-case "$mode" in demo|test|windows|package|lint) ;; *) usage ;; esac
+case "$mode" in demo|test|windows|package|lint|web) ;; *) usage ;; esac
 
 # Debian packages. The build:
 build_packages=(cmake g++ make pkg-config libsdl2-dev libjpeg62-turbo-dev
@@ -37,6 +42,11 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine64 icoutils)
 package_packages=(dpkg-dev file lintian)
 # The source checks.
 lint_packages=(clang-format cppcheck)
+# The web page: emscripten and node; GoogleTest's sources for its unit
+# tests; Chromium, its driver and selenium for its browser tests, with
+# ImageMagick to read their screenshots.
+web_packages=(emscripten nodejs googletest chromium chromium-driver python3-selenium python3
+  imagemagick)
 
 packages=()
 case "$mode" in
@@ -45,6 +55,7 @@ case "$mode" in
   windows) packages+=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
   package) packages+=("${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
   lint) packages+=("${lint_packages[@]}") ;;
+  web) packages+=("${build_packages[@]}" "${web_packages[@]}") ;;
 esac
 
 missing=()
@@ -64,6 +75,9 @@ if [ "$mode" = lint ]; then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+if [ "$mode" = web ]; then
+  exec tools/web.sh "${TARNWICK_WEB:-serve}"
+fi
 jobs=${TARNWICK_JOBS:-$(nproc)}
 if [ "$mode" = windows ]; then
   # Only what the cross build takes from the host: the baked font, the

@@ -1,13 +1,19 @@
 # cmake --install build --prefix P: the program in P/bin, its manual page and
 # copyright notice, and on a freedesktop system its menu entry and icons under
 # P/share. The Windows build installs tarnwick.exe and a README at the top of
-# P, as its zip holds them (cmake/package.cmake).
+# P, as its zip holds them (cmake/package.cmake). The web build installs its
+# page, the three files a static file server publishes, at the top of P.
 include(GNUInstallDirs)
 
 if(NOT TARGET tarnwick)
   return()
 endif()
 
+if(TARNWICK_BACKEND STREQUAL "web")
+  install(FILES ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/tarnwick.js
+                ${CMAKE_BINARY_DIR}/tarnwick.wasm DESTINATION .)
+  return()
+endif()
 if(WIN32)
   install(TARGETS tarnwick RUNTIME DESTINATION .)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt DESTINATION .)

@@ -1,8 +1,9 @@
 # Packages, made with CPack from what cmake --install installs:
 #   Linux:   cd build && cpack -G DEB          -> tarnwick_<version>_amd64.deb
 #   Windows: cd build-windows && cpack -G ZIP  -> tarnwick-<version>-windows.zip
-# The version is the project() version of the top CMakeLists.txt.
-if(NOT TARGET tarnwick)
+# The version is the project() version of the top CMakeLists.txt. The web
+# page has no package: its folder is published as it is.
+if(NOT TARGET tarnwick OR TARNWICK_BACKEND STREQUAL "web")
   return()
 endif()
 

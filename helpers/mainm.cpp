@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 
 namespace tw {
 
 float DegToRad(float a) {
-  constexpr double kDegreesPerRadian = std::bit_cast<double>(0x404CA5DC134A154Aull);
+  // The bits 0x404CA5DC134A154A, written as a hexadecimal literal, which is
+  // exact and needs no std::bit_cast (missing from some standard libraries).
+  constexpr double kDegreesPerRadian = 0x1.CA5DC134A154Ap+5;
   return static_cast<float>(static_cast<double>(a) / kDegreesPerRadian);
 }
 

@@ -149,9 +149,12 @@ TEST(FrameAllocations, NoneOnceTheLoopRuns) {
   EXPECT_EQ(b.presents, 308);
   EXPECT_GT(s.Fps, 0);  // the counters ran: the text changed length too
 
-  // The counter does see allocations: the test would catch one.
+  // The counter does see allocations: the test would catch one. The pointer
+  // goes through a volatile, or clang drops the new and delete pair.
   const uint64_t probe = g_news.load();
-  delete new int(7);
+  int* volatile one = new int(7);
+  EXPECT_EQ(*one, 7);
+  delete one;
   EXPECT_EQ(g_news.load() - probe, 1u);
 }
 
