@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "platform/wayland/probe.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/guardian.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/shm_present.h"
 #include "raster/icon.h"
 
@@ -39,13 +41,21 @@ volatile std::sig_atomic_t g_end_signal = 0;
 
 extern "C" void OnEndSignal(int) { g_end_signal = 1; }
 
-// Catches `sig` unless it is ignored already (SIGHUP under nohup, say), in
-// which case it stays ignored.
-void CatchEnding(int sig) {
+// Set by SIGTSTP (Ctrl+Z in the terminal): the process is to stop, but only
+// once PumpMessages has put the desktop back and shown the pointer, so that
+// the user can see the terminal to continue it.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void OnStopSignal(int) { g_stop_signal = 1; }
+
+// Catches `sig` with `handler` unless it is ignored already (SIGHUP under
+// nohup, SIGTSTP where there is no job control, say), in which case it stays
+// ignored.
+void Catch(int sig, void (*handler)(int)) {
   struct sigaction old {};
   if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
   struct sigaction sa {};
-  sa.sa_handler = OnEndSignal;
+  sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(sig, &sa, nullptr);
@@ -118,6 +128,17 @@ int16_t ButtonCode(uint8_t sdl_button) {
   }
 }
 
+DevMode ToDevMode(const x11::ModeInfo& m) {
+  DevMode d;
+  d.dmSize = sizeof(DevMode);
+  d.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+  d.dmBitsPerPel = 32;
+  d.dmPelsWidth = m.width;
+  d.dmPelsHeight = m.height;
+  d.dmDisplayFrequency = static_cast<uint32_t>(std::lround(m.rate));
+  return d;
+}
+
 DevMode ToDevMode(const SDL_DisplayMode& m) {
   DevMode d;
   d.dmSize = sizeof(DevMode);
@@ -177,6 +198,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::st
   b->verbose_ = VerboseStart();
   b->StartGuardian(env, choice);
   if (!b->StartVideo(env, choice, error)) return nullptr;
+  b->OpenMonitors(env);
   b->PreparePresent();
   if (!b->MakeWindow(settings, error)) return nullptr;
   return b;
@@ -213,8 +235,9 @@ bool SdlBackend::StartVideo(const DriverEnvironment& env, const DriverChoice& ch
     *error = NoDisplayText(env);
     return false;
   }
-  CatchEnding(SIGHUP);
-  CatchEnding(SIGQUIT);
+  Catch(SIGHUP, OnEndSignal);
+  Catch(SIGQUIT, OnEndSignal);
+  Catch(SIGTSTP, OnStopSignal);
   const char* driver = SDL_GetCurrentVideoDriver();
   if (IsHeadlessDriver(driver) && !choice.user_list) {
     *error = NoDisplayText(env);
@@ -225,6 +248,20 @@ bool SdlBackend::StartVideo(const DriverEnvironment& env, const DriverChoice& ch
   Note(std::string("video driver: ") + (driver != nullptr ? driver : "none") +
        " (allowed: " + choice.drivers + ")");
   return true;
+}
+
+void SdlBackend::OpenMonitors(const DriverEnvironment& env) {
+  if (!x11_) {
+    Note("mode switch: SDL's (SDL does not run the window on X11)");
+    return;
+  }
+  std::string why;
+  monitors_ = x11::Monitors::Open(env.display, &why);
+  if (monitors_ == nullptr) {
+    Note("mode switch: SDL's (" + why + ")");
+    return;
+  }
+  Note("mode switch: RandR, on the monitor " + monitors_->Name() + " (under the pointer)");
 }
 
 void SdlBackend::PreparePresent() {
@@ -244,8 +281,14 @@ bool SdlBackend::MakeWindow(const WindowSpec& settings, std::string* error) {
   centred_ = settings.centred;
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
-  const int pos = settings.centred ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
-  window_ = SDL_CreateWindow(settings.title, pos, pos, settings.width, settings.height, flags);
+  int x = settings.centred ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED, y = x;
+  // Centred on the program's monitor, the one that is switched.
+  if (monitors_ != nullptr && settings.centred)
+    if (const std::optional<x11::Rect> area = monitors_->Area(0, 0)) {
+      x = area->x + (area->width - settings.width) / 2;
+      y = area->y + (area->height - settings.height) / 2;
+    }
+  window_ = SDL_CreateWindow(settings.title, x, y, settings.width, settings.height, flags);
   if (window_ == nullptr) {
     *error = std::string("cannot create the window: ") + SDL_GetError();
     return false;
@@ -256,11 +299,16 @@ bool SdlBackend::MakeWindow(const WindowSpec& settings, std::string* error) {
     if (cursor_ == nullptr) return false;
     SDL_SetCursor(cursor_);
   }
+  // Where this cannot be made, the black around the picture keeps the
+  // blank pointer.
+  arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   return true;
 }
 
 SdlBackend::~SdlBackend() {
+  if (monitors_ != nullptr) monitors_->Restore(&guardian_);
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
+  if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
   guardian_.Restored();
@@ -349,8 +397,11 @@ void SdlBackend::UnloadWindow() {
 void SdlBackend::EndProcess(int status) {
   // Close the window and SDL before going: the blank pointer goes with the
   // window, and a display mode that SDL still holds is put back.
+  if (monitors_ != nullptr) monitors_->Restore(&guardian_);
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
   cursor_ = nullptr;
+  if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
+  arrow_ = nullptr;
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
@@ -373,8 +424,17 @@ bool SdlBackend::GetCursorPos(Point* p) {
   SDL_PumpEvents();
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
-  *p = WindowToFrame(Placement(), Point{x, y});
+  const PresentGeometry g = Placement();
+  ShowSystemPointer(x < g.x0 || y < g.y0 || x - g.x0 >= g.frame_w * g.scale ||
+                    y - g.y0 >= g.frame_h * g.scale);
+  *p = WindowToFrame(g, Point{x, y});
   return true;
+}
+
+void SdlBackend::ShowSystemPointer(bool show) {
+  if (show == arrow_shown_ || arrow_ == nullptr || cursor_ == nullptr) return;
+  arrow_shown_ = show;
+  SDL_SetCursor(show ? arrow_ : cursor_);
 }
 
 double SdlBackend::SecondsSinceMidnight() {
@@ -386,7 +446,33 @@ double SdlBackend::SecondsSinceMidnight() {
          static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+void SdlBackend::Suspend() {
+  const bool switched = monitors_ != nullptr && monitors_->Switched();
+  if (switched) monitors_->Restore(&guardian_);
+  SDL_HideWindow(window_);
+  std::fflush(nullptr);
+  // Stopped as SIGTSTP stops a process, so that the shell sees it stop;
+  // the handler is back once continued.
+  struct sigaction dfl {}, old {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &old);
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &old, nullptr);
+  // Continued (SIGCONT). The layout is recorded afresh: the user may have
+  // changed it meanwhile.
+  g_stop_signal = 0;
+  if (switched) monitors_->Switch(set_w_, set_h_, &guardian_);
+  SDL_ShowWindow(window_);
+  if (monitors_ != nullptr) CoverMonitor();
+}
+
 void SdlBackend::PumpMessages() {
+  if (g_stop_signal != 0) {
+    g_stop_signal = 0;
+    Suspend();
+  }
+  if (monitors_ != nullptr && monitors_->TakeChanges()) CoverMonitor();
   if (g_end_signal != 0 && events_ != nullptr) {
     g_end_signal = 0;
     events_->Unload(0);
@@ -438,6 +524,18 @@ void SdlBackend::SleepEx(uint32_t milliseconds, bool /*alertable*/) {
 }
 
 int SdlBackend::EnumDisplaySettingsA(const char* /*device*/, uint32_t mode_number, DevMode* mode) {
+  if (monitors_ != nullptr) {
+    if (mode_number == ENUM_CURRENT_SETTINGS) {
+      const std::optional<x11::ModeInfo> now = monitors_->CurrentMode();
+      if (!now) return 0;
+      *mode = ToDevMode(*now);
+      return 1;
+    }
+    if (mode_number == 0 || modes_.empty()) modes_ = monitors_->Modes();
+    if (mode_number >= modes_.size()) return 0;
+    *mode = ToDevMode(modes_[mode_number]);
+    return 1;
+  }
   SDL_DisplayMode m;
   const int display = DisplayIndex();
   if (mode_number == ENUM_CURRENT_SETTINGS) {
@@ -451,7 +549,34 @@ int SdlBackend::EnumDisplaySettingsA(const char* /*device*/, uint32_t mode_numbe
   return 1;
 }
 
+int32_t SdlBackend::ChangeMonitorMode(const DevMode& mode) {
+  const std::optional<x11::ModeInfo> now = monitors_->CurrentMode();
+  const uint32_t w = (mode.dmFields & DM_PELSWIDTH) ? mode.dmPelsWidth : (now ? now->width : 0);
+  const uint32_t h = (mode.dmFields & DM_PELSHEIGHT) ? mode.dmPelsHeight : (now ? now->height : 0);
+  if (desktop_size_ && *desktop_size_ == std::pair{w, h}) {
+    monitors_->Restore(&guardian_);
+    return DISP_CHANGE_SUCCESSFUL;
+  }
+  if (!desktop_size_ && now) desktop_size_ = std::pair{now->width, now->height};
+  set_w_ = w;
+  set_h_ = h;
+  const int32_t status = monitors_->Switch(w, h, &guardian_);
+  CoverMonitor();
+  return status;
+}
+
+void SdlBackend::CoverMonitor() {
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &w, &h);
+  const std::optional<x11::Rect> area = monitors_->Area(x + w / 2, y + h / 2);
+  if (!area) return;
+  if (x != area->x || y != area->y) SDL_SetWindowPosition(window_, area->x, area->y);
+  if (w != area->width || h != area->height) SDL_SetWindowSize(window_, area->width, area->height);
+}
+
 int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
+  if (monitors_ != nullptr) return ChangeMonitorMode(*mode);
   const int display = DisplayIndex();
   SDL_DisplayMode desktop;
   if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) return DISP_CHANGE_FAILED;
