@@ -77,8 +77,17 @@ bool Randr::CanSetModes(std::string* why) const {
            ", not 1.2";
     return false;
   }
+  // Xwayland names its outputs XWAYLAND0, ...; newer ones also have an
+  // extension of that name.
   int op = 0, ev = 0, err = 0;
-  if (XQueryExtension(d_, "XWAYLAND", &op, &ev, &err)) {
+  bool xwayland = XQueryExtension(d_, "XWAYLAND", &op, &ev, &err) != 0;
+  Resources res(d_);
+  for (int i = 0; res.r != nullptr && i < res.r->noutput && !xwayland; ++i)
+    if (XRROutputInfo* oi = XRRGetOutputInfo(d_, res.r, res.r->outputs[i])) {
+      xwayland = std::string(oi->name, static_cast<size_t>(oi->nameLen)).starts_with("XWAYLAND");
+      XRRFreeOutputInfo(oi);
+    }
+  if (xwayland) {
     *why = "Xwayland only scales a window to a mode";
     return false;
   }

@@ -563,7 +563,8 @@ def case_mode_changed_meanwhile(s):
 
 def case_start_notes(s):
     """With TARNWICK_VERBOSE the start-up says what it chose, a line each:
-    the video driver, the guardian (running, with its pid) and the present,
+    the guardian (running, with its pid), the video driver, who switches the
+    mode (RandR, and on which monitor) and the present,
     shared memory or, on a server without MIT-SHM, SDL's window surface and
     why; the run goes on as any other and says nothing more."""
     s.env["TARNWICK_VERBOSE"] = "1"
@@ -571,12 +572,14 @@ def case_start_notes(s):
     lines = s.stderr_text().splitlines()
     present = ("tarnwick: present: SDL's window surface (display %s has no MIT-SHM)" % s.display
                if s.shm is False else "tarnwick: present: shared memory")
-    check(len(lines) == 3, "stderr was %r" % lines)
+    check(len(lines) == 4, "stderr was %r" % lines)
     m = re.fullmatch(r"tarnwick: guardian: watching the X display (\S+) \(pid (\d+)\)", lines[0])
     check(m is not None and m.group(1) == s.display, "not the guardian's note: %r" % lines[0])
     with open("/proc/%s/comm" % m.group(2)) as f:
         check(f.read().strip() == "tarnwick-guard", "pid %s is not the guardian" % m.group(2))
-    check(lines[1:] == ["tarnwick: video driver: x11 (allowed: x11)", present], "stderr was %r" % lines)
+    check(lines[1:] == ["tarnwick: video driver: x11 (allowed: x11)",
+                        "tarnwick: mode switch: RandR, on the monitor VNC-0 (under the pointer)",
+                        present], "stderr was %r" % lines)
     settle(s, 200, 200)
     s.x("xdotool", "click", "1")
     expect_clean_exit(s, "left click")
