@@ -16,6 +16,7 @@ case ends, and dies with this script if it is killed.
 
 import argparse
 import ctypes
+import difflib
 import os
 import re
 import shutil
@@ -27,6 +28,40 @@ import time
 from checks import SKIP, Failure, check
 
 DESKTOP = (1024, 768)
+
+# Xorg with the dummy driver: outputs DUMMY0, DUMMY1, ... that RandR drives
+# as monitors, with room for several of them side by side.
+XORG_DUMMY = """\
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 512000
+EndSection
+Section "Monitor"
+  Identifier "mon"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+  Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "mon"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1024x768" "640x480"
+    Virtual 4096 2160
+  EndSubSection
+EndSection
+"""
+DUMMY_DRIVER = "/usr/lib/xorg/modules/drivers/dummy_drv.so"
 
 
 def stop(p, grace):
@@ -70,13 +105,24 @@ class Session:
 
     def start_server(self, server="Xvnc", size=DESKTOP):
         """Xvnc (which can switch to 640x480) or Xvfb (one mode only) at
-        `size`."""
+        `size`, or Xorg with the dummy driver's monitors (XORG_DUMMY), one
+        of them lit at 1024x768. Each picks a free display number itself
+        and writes it to a pipe that this reads."""
         rfd, wfd = os.pipe()
         log = open(os.path.join(self.workdir, "xserver.log"), "w")
         if server == "Xvnc":
             cmd = ["Xvnc", "-displayfd", str(wfd), "-geometry", "%dx%d" % size,
                    "-depth", "24", "-SecurityTypes", "None", "-localhost",
                    "-nolisten", "tcp", "-rfbport", "-1"]
+        elif server == "Xorg":
+            conf = os.path.join(self.workdir, "dummy.conf")
+            with open(conf, "w") as f:
+                f.write(XORG_DUMMY)
+            confdir = os.path.join(self.workdir, "xorg.conf.d")  # none of the host's
+            os.makedirs(confdir, exist_ok=True)
+            cmd = ["Xorg", "-displayfd", str(wfd), "-config", conf, "-configdir", confdir,
+                   "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts", "vt63",
+                   "-logfile", os.path.join(self.workdir, "xorg.log")]
         else:
             cmd = ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "%dx%dx24" % size,
                    "-nolisten", "tcp"]
@@ -937,6 +983,197 @@ def case_no_bus_left(s):
     check(not left, "left running after the program: %s" % ", ".join(left))
 
 
+# --- two monitors: Xorg's dummy outputs --------------------------------------
+
+def parse_outputs(query):
+    """The lit outputs of `xrandr --query`: name -> (geometry, primary, the
+    current mode's name and rate)."""
+    found, name = {}, None
+    for line in query.splitlines():
+        m = re.match(r"(\S+) connected (primary )?(\d+x\d+\+\d+\+\d+)", line)
+        if m:
+            name = m.group(1)
+            found[name] = [m.group(3), bool(m.group(2)), None]
+            continue
+        if not line.startswith(" "):
+            name = None
+        elif name is not None and "*" in line:
+            words = line.split()
+            found[name][2] = (words[0], next(w for w in words[1:] if "*" in w))
+    return {k: tuple(v) for k, v in found.items()}
+
+
+def lay_out(s, primary, left_mode="1024x768", left_rate=None):
+    """Two monitors side by side: DUMMY0 at `left_mode` (and `left_rate`) on
+    the left, DUMMY1 at 1024x768 right of it, the primary output `primary`.
+    Returns the layout as `xrandr --query` gives it."""
+    s.x("xrandr", "--addmode", "DUMMY1", "1024x768")
+    left = ["--output", "DUMMY0", "--mode", left_mode, "--pos", "0x0"]
+    if left_rate:
+        left += ["--rate", left_rate]
+    right = ["--output", "DUMMY1", "--mode", "1024x768", "--pos", "%sx0" % left_mode.split("x")[0]]
+    (left if primary == "DUMMY0" else right).append("--primary")
+    s.x("xrandr", *(left + right))
+    query = s.x("xrandr", "--query")
+    outs = parse_outputs(query)
+    check(sorted(outs) == ["DUMMY0", "DUMMY1"] and outs[primary][1],
+          "the dummy server did not take the layout: %r" % outs)
+    return query
+
+
+def check_switched(s, before, monitor):
+    """Only `monitor` is at 640x480, where it was; the other is as it was;
+    the window covers the switched monitor."""
+    was, now = parse_outputs(before), parse_outputs(s.x("xrandr", "--query"))
+    x, y = (int(v) for v in was[monitor][0].split("+")[1:])
+    check(now[monitor][0] == "640x480+%d+%d" % (x, y) and now[monitor][1] == was[monitor][1],
+          "%s is %s, not 640x480 in its place" % (monitor, now[monitor]))
+    for other in was:
+        if other != monitor:
+            check(now[other] == was[other], "%s changed from %s to %s"
+                  % (other, was[other], now[other]))
+    geo = s.window_geometry()
+    check(geo[:4] == (x, y, 640, 480), "window at %s, not over %s" % (geo[:4], monitor))
+
+
+def check_layout_back(s, before, how):
+    after = s.x("xrandr", "--query")
+    check(after == before, "after the %s xrandr --query differs:\n%s"
+          % (how, "\n".join(difflib.unified_diff(before.splitlines(), after.splitlines(),
+                                                 "before", "after", lineterm=""))))
+    print("after the %s: %s" % (how, parse_outputs(after)))
+
+
+def start_on_monitors(s, before, monitor, preexec=None):
+    """The program started with the pointer on `monitor`: up once that
+    monitor is at 640x480 and the window covers it."""
+    was = parse_outputs(before)
+    x, y = (int(v) for v in was[monitor][0].split("+")[1:])
+    s.x("xdotool", "mousemove", str(x + 300), str(y + 200))
+    w = max(int(g.split("+")[1]) + (640 if name == monitor else int(g.split("x")[0]))
+            for name, (g, _, _) in was.items())
+    h = max(int(g.split("+")[2]) + (480 if name == monitor else int(g.split("x")[1].split("+")[0]))
+            for name, (g, _, _) in was.items())
+    s.start_program(preexec=preexec, screen=(w, h), window=(640, 480))
+    check_switched(s, before, monitor)
+    print("while running: %s" % parse_outputs(s.x("xrandr", "--query")))
+    return x, y
+
+
+def monitors_case(how, primary, monitor="DUMMY0", left_mode="1024x768", left_rate=None):
+    """Two monitors, the primary `primary`, the pointer on `monitor`: that
+    monitor alone is switched, and ending the program by `how` (a left
+    click, SIGTERM or SIGKILL) leaves `xrandr --query` as it was."""
+    def run(s):
+        s.start_server("Xorg")
+        before = lay_out(s, primary, left_mode, left_rate)
+        print("before: %s" % parse_outputs(before))
+        x, y = start_on_monitors(s, before, monitor, preexec=_no_core_dump)
+        if how == "click":
+            settle(s, x + 200, y + 200)
+            s.x("xdotool", "click", "1")
+            status = s.wait_exit(3.0)
+            check(status == 0, "exit status %s after the left click: %s"
+                  % (status, s.stderr_text()))
+            check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
+        elif how == "sigterm":
+            s.prog.send_signal(signal.SIGTERM)
+            status = s.wait_exit(3.0)
+            check(status == 0, "exit status %s after SIGTERM: %s" % (status, s.stderr_text()))
+            check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
+        else:
+            s.prog.send_signal(signal.SIGKILL)
+            check(s.wait_exit(5.0) == -signal.SIGKILL, "the program outlived SIGKILL")
+            desktop = parse_outputs(before)[monitor][0].split("+")[0]
+            want = "tarnwick: ended by signal 9; display restored to %s" % desktop
+            lines = wait_stderr_line(s, want, 2.0)
+            check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
+        check_layout_back(s, before, {"click": "left click", "sigterm": "SIGTERM",
+                                      "sigkill": "SIGKILL"}[how])
+    return run
+
+
+def _own_group():
+    # A job of its own, as a shell starts one: Ctrl+Z's stop then has a
+    # parent outside the group to report to.
+    os.setpgid(0, 0)
+    _die_with_parent()
+
+
+def process_state(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def case_monitors_ctrl_z(s):
+    """SIGTSTP (Ctrl+Z): the layout is back and the system pointer shows
+    while the program is stopped; SIGCONT switches the monitor again; a
+    left click then ends it with the layout as it was."""
+    s.start_server("Xorg")
+    before = lay_out(s, "DUMMY0")
+    x, y = start_on_monitors(s, before, "DUMMY0", preexec=_own_group)
+    settle(s, x + 200, y + 200)
+    check(pointer_pixels(s) == 0, "the system pointer shows over the picture")
+    s.prog.send_signal(signal.SIGTSTP)
+    deadline = time.monotonic() + 3
+    while process_state(s.prog.pid) != "T":
+        check(s.prog.poll() is None, "the program ended on SIGTSTP: %s" % s.stderr_text())
+        check(time.monotonic() < deadline, "the program did not stop on SIGTSTP")
+        time.sleep(0.02)
+    check_layout_back(s, before, "stop")
+    check(pointer_pixels(s) > 0, "the system pointer is hidden while the program is stopped")
+    s.prog.send_signal(signal.SIGCONT)
+    deadline = time.monotonic() + 5
+    while True:
+        geo = s.window_geometry()
+        if geo is not None and geo[4] == "IsViewable" and \
+                parse_outputs(s.x("xrandr", "--query"))["DUMMY0"][0] == "640x480+0+0":
+            break
+        check(time.monotonic() < deadline, "not switched again after SIGCONT")
+        time.sleep(0.05)
+    time.sleep(0.3)
+    check_switched(s, before, "DUMMY0")
+    settle(s, x + 210, y + 210)
+    check(pointer_pixels(s) == 0, "the system pointer shows over the picture after SIGCONT")
+    s.x("xdotool", "click", "1")
+    status = s.wait_exit(3.0)
+    check(status == 0, "exit status %s after the left click: %s" % (status, s.stderr_text()))
+    check_layout_back(s, before, "left click")
+
+
+def case_monitors_changed_under(s):
+    """Another program puts the program's monitor back to 1024x768 while it
+    runs: the window covers the monitor again with the frame in its middle;
+    the system pointer shows over the black around the picture and hides
+    over the picture; a left click ends the program and leaves the layout
+    as the other program set it."""
+    s.start_server("Xorg")
+    before = lay_out(s, "DUMMY1")
+    start_on_monitors(s, before, "DUMMY0")
+    s.x("xrandr", "--output", "DUMMY0", "--mode", "1024x768")
+    set_by_other = s.x("xrandr", "--query")
+    deadline = time.monotonic() + 3
+    while s.window_geometry()[:4] != (0, 0, 1024, 768):
+        check(time.monotonic() < deadline, "the window is at %s, not over the 1024x768 monitor"
+              % (s.window_geometry()[:4],))
+        time.sleep(0.05)
+    k, x0, y0 = fit(DESKTOP)
+    shot = wait_frame_on_screen(s, k, x0, y0)
+    for tip in ((x0 + 300, y0 + 250), (x0 + 30, y0 + 400)):
+        settle(s, *tip)
+        check_cursor_at(s.screenshot(), tip, k)
+        check(pointer_pixels(s) == 0, "the system pointer shows over the picture at %s" % (tip,))
+    for border in ((x0 // 2, 300), (500, y0 // 2), (1024 - x0 // 2, 700)):
+        settle(s, *border)
+        check(pointer_pixels(s) > 0, "no system pointer over the border at %s" % (border,))
+    settle(s, x0 + 320, y0 + 240)
+    check(pointer_pixels(s) == 0, "the system pointer stays over the picture")
+    s.x("xdotool", "click", "1")
+    status = s.wait_exit(3.0)
+    check(status == 0, "exit status %s after the left click: %s" % (status, s.stderr_text()))
+    check_layout_back(s, set_by_other, "left click")
+
+
 def case_no_display(s):
     # No server at all, and a display name that no server answers.
     env = {k: v for k, v in os.environ.items()
@@ -1001,6 +1238,17 @@ CASES = {
     "lost_compositor": case_lost_compositor,
     "no_bus_left": case_no_bus_left,
     "start_notes": case_start_notes,
+    "monitors_click": monitors_case("click", "DUMMY0"),
+    "monitors_click_primary_right": monitors_case("click", "DUMMY1"),
+    "monitors_sigterm": monitors_case("sigterm", "DUMMY0"),
+    "monitors_sigterm_primary_right": monitors_case("sigterm", "DUMMY1"),
+    "monitors_sigkill": monitors_case("sigkill", "DUMMY0"),
+    "monitors_sigkill_primary_right": monitors_case("sigkill", "DUMMY1"),
+    "monitors_pointer_on_second": monitors_case("click", "DUMMY0", monitor="DUMMY1"),
+    "monitors_75hz_sigkill": monitors_case("sigkill", "DUMMY0", left_mode="1280x1024",
+                                           left_rate="75.02"),
+    "monitors_ctrl_z": case_monitors_ctrl_z,
+    "monitors_changed_under": case_monitors_changed_under,
 }
 # Cases that start a server of their own, and the program they need.
 OWN_SERVER = {"xvfb_1024x768": "Xvfb", "xvfb_1920x1080": "Xvfb",
@@ -1064,6 +1312,14 @@ def main():
     if args.case in OWN_SERVER and shutil.which(OWN_SERVER[args.case]) is None:
         print("SKIPPED: %s is not installed" % OWN_SERVER[args.case])
         return SKIP
+    if args.case.startswith("monitors_"):
+        if shutil.which("Xorg") is None or not os.path.exists(DUMMY_DRIVER):
+            print("SKIPPED: Xorg with the dummy driver is not installed (Debian packages "
+                  "xserver-xorg-core and xserver-xorg-video-dummy)")
+            return SKIP
+        if os.geteuid() != 0:
+            print("SKIPPED: Xorg without a graphics card starts only for root")
+            return SKIP
     # Ending by SIGTERM (as CTest may) still runs the clean-up below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     with tempfile.TemporaryDirectory(prefix="tarnwick-e2e-") as work:
