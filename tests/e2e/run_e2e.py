@@ -670,8 +670,9 @@ def cursor_tip_near(shot, tip, r):
 def scaled_frame_case(size):
     """Xvfb, which has no 640x480 mode, at `size`: the window covers the
     screen, the frame is scaled by the largest whole factor and centred on
-    black, the cursor is under the pointer, and a left click on the black
-    border ends the program."""
+    black, the cursor is under the pointer, the system pointer shows over
+    the black border alone, and a left click on the border ends the
+    program."""
     def run(s):
         s.start_server("Xvfb", size)
         s.start_program(screen=size)
@@ -705,6 +706,14 @@ def scaled_frame_case(size):
                 check(all(row[i] == row[i + 1] for i in range(0, w, k)),
                       "columns of one frame pixel differ on row %d" % y)
         check(s.screen_size() == size, "the screen changed to %dx%d" % s.screen_size())
+        # The system pointer shows over the black around the picture, not
+        # over the picture.
+        check(pointer_pixels(s) == 0, "the system pointer shows over the picture")
+        if x0 > 0 or y0 > 0:
+            settle(s, max(x0 // 2, 1), max(y0 // 2, 1))
+            check(pointer_pixels(s) > 0, "no system pointer over the black around the picture")
+            settle(s, x0 + 100, y0 + 100)
+            check(pointer_pixels(s) == 0, "the system pointer stays over the picture")
         # A click on the black border, outside the picture, still ends it.
         settle(s, max(x0 // 2, 1), max(y0 // 2, 1))
         s.x("xdotool", "click", "1")
