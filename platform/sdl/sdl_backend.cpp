@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/sdl/present.h"
+#include "platform/sdl/start.h"
 #include "platform/sdl/video_driver.h"
 #include "platform/wayland/probe.h"
 #include "platform/x11/connection.h"
@@ -59,54 +60,6 @@ void Catch(int sig, void (*handler)(int)) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(sig, &sa, nullptr);
-}
-
-// The environment the driver choice reads.
-DriverEnvironment ReadDriverEnvironment() {
-  const auto value = [](const char* var) -> std::string {
-    const char* v = std::getenv(var);
-    return v != nullptr ? v : "";
-  };
-  return DriverEnvironment{value("SDL_VIDEODRIVER"), value("DISPLAY"), value("WAYLAND_DISPLAY"),
-                           value("XDG_RUNTIME_DIR")};
-}
-
-// SDL's video drivers, in the order it tries them.
-std::vector<std::string> SdlDriverNames() {
-  std::vector<std::string> names;
-  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
-    if (const char* name = SDL_GetVideoDriver(i)) names.emplace_back(name);
-  return names;
-}
-
-// The hints, and the one environment variable, that hold whichever driver
-// SDL starts.
-void SetStartHints() {
-  // A full-screen window on a display without a window manager sees its
-  // focus come and go; it must not minimise itself for that.
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // The window is borderless: no decorations to draw, so no decoration
-  // library to load (and no lines of its own on stderr).
-  SDL_SetHint("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0");
-  // Wayland cannot change the output's mode; SDL would pretend to by having
-  // the compositor stretch a 640x480 window by an uneven factor, which
-  // blurs the hatch patterns. Full screen at the output's own size instead,
-  // where the present scales by a whole factor like everywhere else.
-  SDL_SetHint("SDL_VIDEO_WAYLAND_MODE_EMULATION", "0");
-  // A session without a D-Bus session bus would have one started for SDL's
-  // screen-saver call, left running after the program ends; the program
-  // needs no bus of its own.
-  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (bus == nullptr || *bus == '\0') setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-}
-
-// Hands the choice to SDL: the user's list back into SDL_VIDEODRIVER, which
-// SDL reads before its hint, and the program's own list as the hint.
-void UseDrivers(const DriverEnvironment& env, const DriverChoice& choice) {
-  if (!choice.user_list)
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, choice.drivers.c_str());
-  else if (choice.drivers != env.sdl_videodriver)
-    setenv("SDL_VIDEODRIVER", choice.drivers.c_str(), 1);
 }
 
 // Whether the start-up's own notes go to stderr: TARNWICK_VERBOSE set to
@@ -184,20 +137,17 @@ SDL_Cursor* MakeCursor(const unsigned char* ico, unsigned long size, std::string
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::string* error) {
-  SetStartHints();
-  const DriverEnvironment env = ReadDriverEnvironment();
-  const DriverChoice choice =
-      ChooseVideoDriver(env, SdlDriverNames(),
-                        WantsWaylandProbe(env) ? wayland::ProbeCompositor() : wayland::Probe{});
-  if (!choice.error.empty()) {
-    *error = choice.error;
+  const VideoStart start = PrepareVideoStart();
+  if (!start.choice.error.empty()) {
+    *error = start.choice.error;
     return nullptr;
   }
-  UseDrivers(env, choice);
+  const DriverEnvironment& env = start.env;
+  const DriverChoice& choice = start.choice;
   std::unique_ptr<SdlBackend> b(new SdlBackend);
   b->verbose_ = VerboseStart();
   b->StartGuardian(env, choice);
-  if (!b->StartVideo(env, choice, error)) return nullptr;
+  if (!b->StartVideo(start, error)) return nullptr;
   b->OpenMonitors(env);
   b->PreparePresent();
   if (!b->MakeWindow(settings, error)) return nullptr;
@@ -229,24 +179,16 @@ void SdlBackend::StartGuardian(const DriverEnvironment& env, const DriverChoice&
        std::to_string(guardian_.Pid()) + ")");
 }
 
-bool SdlBackend::StartVideo(const DriverEnvironment& env, const DriverChoice& choice,
-                            std::string* error) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *error = NoDisplayText(env);
-    return false;
-  }
+bool SdlBackend::StartVideo(const VideoStart& start, std::string* error) {
+  if (!InitVideo(start, error)) return false;
   Catch(SIGHUP, OnEndSignal);
   Catch(SIGQUIT, OnEndSignal);
   Catch(SIGTSTP, OnStopSignal);
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (IsHeadlessDriver(driver) && !choice.user_list) {
-    *error = NoDisplayText(env);
-    return false;
-  }
   x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
   wayland_ = driver != nullptr && std::strcmp(driver, "wayland") == 0;
   Note(std::string("video driver: ") + (driver != nullptr ? driver : "none") +
-       " (allowed: " + choice.drivers + ")");
+       " (allowed: " + start.choice.drivers + ")");
   return true;
 }
 

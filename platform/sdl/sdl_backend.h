@@ -26,6 +26,7 @@ namespace tw::sdl {
 
 struct DriverEnvironment;
 struct DriverChoice;
+struct VideoStart;
 
 class SdlBackend : public Backend {
  public:
@@ -67,7 +68,7 @@ class SdlBackend : public Backend {
   // drivers; SDL's half of the present, which must be set before the window
   // is made; the window and its pointer.
   void StartGuardian(const DriverEnvironment& env, const DriverChoice& choice);
-  bool StartVideo(const DriverEnvironment& env, const DriverChoice& choice, std::string* error);
+  bool StartVideo(const VideoStart& start, std::string* error);
   void PreparePresent();
   void OpenMonitors(const DriverEnvironment& env);
   bool MakeWindow(const WindowSpec& settings, std::string* error);

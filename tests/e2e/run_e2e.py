@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives the real program on a private X server.
 
-usage: run_e2e.py --binary PATH --case NAME [--no-shm] [--shm-check PATH]
+usage: run_e2e.py --binary PATH --case NAME [--no-shm] [--shm-check PATH] [--floor PATH]
        run_e2e.py --list
 
 Each case starts its own Xvnc at 1024x768 (display number chosen by the
@@ -26,6 +26,10 @@ import sys
 import tempfile
 import time
 from checks import SKIP, Failure, check
+
+
+class Skip(Exception):
+    """The case cannot run here; the reason is its message."""
 
 DESKTOP = (1024, 768)
 
@@ -92,8 +96,9 @@ class Session:
     # through it (True) or without shared memory (False); None: a server
     # with MIT-SHM and no check of the present (a program that is not ours
     # alone, such as Wine).
-    def __init__(self, binary, workdir, shm=None, shm_check=None):
+    def __init__(self, binary, workdir, shm=None, shm_check=None, floor=None):
         self.binary = binary
+        self.floor = floor
         self.workdir = workdir
         self.shm = shm
         self.shm_check = shm_check
@@ -925,6 +930,46 @@ def case_weston_headless(s):
         w.close()
 
 
+def floor_or_skip(s):
+    if s.floor is None:
+        raise Skip("tarnwick-floor is not built (--floor)")
+    return s.floor
+
+
+def case_floor_weston_headless(s):
+    """tarnwick-floor on a compositor without an input seat: the program's
+    one line (with its own name) and exit 1, not SDL's crash."""
+    floor = floor_or_skip(s)
+    check(shutil.which("weston") is not None, "weston is not installed")
+    w = Weston(s, "headless")
+    try:
+        r = subprocess.run([floor, "--rounds", "1", "--seconds", "1"],
+                           env=w.program_env(native=True), capture_output=True, text=True,
+                           timeout=20, stdin=subprocess.DEVNULL)
+        lines = r.stderr.strip().splitlines()
+        check(r.returncode == 1, "exit status %s, not 1: %r" % (r.returncode, r.stderr))
+        check(len(lines) == 1 and lines[0].startswith(
+            "tarnwick-floor: the Wayland compositor offers no input seat"),
+              "stderr was %r" % r.stderr)
+    finally:
+        w.close()
+
+
+def case_floor_no_bus_left(s):
+    """tarnwick-floor in a session without a D-Bus session bus: it runs its
+    round, and nothing it started outlives it."""
+    floor = floor_or_skip(s)
+    s.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    r = subprocess.run([floor, "--rounds", "1", "--seconds", "1"], env=s.env,
+                       capture_output=True, text=True, timeout=40, stdin=subprocess.DEVNULL)
+    check(r.returncode == 0, "exit status %s: %r" % (r.returncode, r.stderr))
+    deadline = time.monotonic() + 2
+    while processes_on(s.display) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    left = processes_on(s.display)
+    check(not left, "left running after tarnwick-floor: %s" % ", ".join(left))
+
+
 def case_lost_x_server(s):
     """The X server goes away under the running program: one line, exit 1."""
     s.start_program()
@@ -1258,15 +1303,17 @@ CASES = {
                                            left_rate="75.02"),
     "monitors_ctrl_z": case_monitors_ctrl_z,
     "monitors_changed_under": case_monitors_changed_under,
+    "floor_weston_headless": case_floor_weston_headless,
+    "floor_no_bus_left": case_floor_no_bus_left,
 }
 # Cases that start a server of their own, and the program they need.
 OWN_SERVER = {"xvfb_1024x768": "Xvfb", "xvfb_1920x1080": "Xvfb",
-              "weston_headless": "weston"}
+              "weston_headless": "weston", "floor_weston_headless": "weston"}
 NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
                 "close_request", "sigkill", "sigsegv", "sigabrt", "sigquit",
                 "mode_changed_meanwhile", "openbox", "weston_wayland", "weston_xwayland",
                 "lost_x_server", "lost_compositor", "no_bus_left", "weston_no_gl",
-                "shm_present", "start_notes"}
+                "shm_present", "start_notes", "floor_no_bus_left"}
 
 PRESENT_CHECKED = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
                    "close_request", "xvfb_1024x768", "xvfb_1920x1080", "shm_present",
@@ -1305,6 +1352,7 @@ def main():
     ap.add_argument("--no-shm", action="store_true",
                     help="start the server without the MIT-SHM extension")
     ap.add_argument("--shm-check", help="the tarnwick-shm-check program (case shm_present)")
+    ap.add_argument("--floor", help="the tarnwick-floor program (cases floor_*)")
     args = ap.parse_args()
     if args.list:
         print("\n".join(ctest_list()))
@@ -1337,7 +1385,8 @@ def main():
         # leave it to the program.
         shm = False if args.no_shm else (True if args.case in PRESENT_CHECKED else None)
         s = Session(os.path.abspath(args.binary), work, shm=shm,
-                    shm_check=args.shm_check and os.path.abspath(args.shm_check))
+                    shm_check=args.shm_check and os.path.abspath(args.shm_check),
+                    floor=args.floor and os.path.abspath(args.floor))
         try:
             if args.case in NEEDS_SERVER:
                 # Room for a window that the frame is scaled x2 into.
@@ -1348,6 +1397,9 @@ def main():
             if s.prog is not None:
                 print("program stderr: %s" % s.stderr_text())
             return 1
+        except Skip as why:
+            print("SKIPPED: %s" % why)
+            return SKIP
         finally:
             s.close()
     print("ok %s" % args.case)
