@@ -1232,7 +1232,14 @@ def case_no_display(s):
     # No server at all, and a display name that no server answers.
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
-    unused = dict(env, DISPLAY=":%d" % free_display_number())
+    number, lock = reserve_display_number()
+    try:
+        no_display_runs(s, env, dict(env, DISPLAY=":%d" % number))
+    finally:
+        os.unlink(lock)
+
+
+def no_display_runs(s, env, unused):
     for name, e in (("DISPLAY unset", env), ("DISPLAY " + unused["DISPLAY"], unused)):
         try:
             r = subprocess.run([s.binary], env=e, capture_output=True, text=True,
@@ -1258,11 +1265,22 @@ def case_shm_present(s):
           % (r.returncode, r.stderr.strip()))
 
 
-def free_display_number():
+def reserve_display_number():
+    """A display number that no X server answers at, held for this script:
+    its lock file names this live process, so a server that looks for a
+    free number (-displayfd) passes it by. Returns the number and the lock
+    file, which the caller removes."""
     for n in range(150, 400):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and \
-           not os.path.exists("/tmp/.X%d-lock" % n):
-            return n
+        if os.path.exists("/tmp/.X11-unix/X%d" % n):
+            continue
+        lock = "/tmp/.X%d-lock" % n
+        try:
+            fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+        except FileExistsError:
+            continue
+        os.write(fd, b"%10d\n" % os.getpid())
+        os.close(fd)
+        return n, lock
     raise Failure("no free display number")
 
 
