@@ -515,6 +515,11 @@ void SdlBackend::CoverMonitor() {
   if (!area) return;
   if (x != area->x || y != area->y) SDL_SetWindowPosition(window_, area->x, area->y);
   if (w != area->width || h != area->height) SDL_SetWindowSize(window_, area->width, area->height);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+    x11::AskFullScreen(info.info.x11.display, info.info.x11.window,
+                       (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0);
 }
 
 int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {

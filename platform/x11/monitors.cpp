@@ -102,6 +102,7 @@ int32_t Monitors::Switch(uint32_t width, uint32_t height, Guardian* guardian) {
     return DISP_CHANGE_FAILED;
   }
   recorded_ = *now;
+  switched_crtc_ = crtc_;
   desktop_ = desktop;
   set_ = set;
   return DISP_CHANGE_SUCCESSFUL;
@@ -110,7 +111,7 @@ int32_t Monitors::Switch(uint32_t width, uint32_t height, Guardian* guardian) {
 void Monitors::Restore(Guardian* guardian) {
   if (!recorded_) return;
   const std::optional<ScreenLayout> now = randr_->Read();
-  const CrtcState* c = now ? now->Find(crtc_) : nullptr;
+  const CrtcState* c = now ? now->Find(switched_crtc_) : nullptr;
   std::optional<ScreenSize> at;
   if (c != nullptr && c->On()) at = SizeOf(*c);
   if (DecideGuard(at, desktop_, set_) == GuardStep::kRestore) randr_->Apply(*recorded_);

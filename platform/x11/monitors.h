@@ -71,6 +71,7 @@ class Monitors {
   std::unique_ptr<Randr> randr_;
   uint32_t crtc_ = 0;  // the program's monitor
   std::optional<ScreenLayout> recorded_;
+  uint32_t switched_crtc_ = 0;  // the CRTC the recorded switch changed
   ScreenSize desktop_, set_;  // the program's monitor before and after the switch
 };
 

@@ -930,6 +930,40 @@ def case_weston_headless(s):
         w.close()
 
 
+def case_monitors_two_copies(s):
+    """Two copies on one monitor, the first ending first: the first puts
+    the monitor back, and the second, which found it at 640x480 and so
+    switched nothing, covers it again at 1024x768 with the frame in its
+    middle; a left click then ends the second with the layout as it was at
+    the start."""
+    s.start_server("Xorg")
+    before = lay_out(s, "DUMMY0")
+    start_on_monitors(s, before, "DUMMY0")
+    first, first_err = s.prog, s.prog_err
+    s.prog, s.prog_err = None, None
+    try:
+        start_in(s, s.env)
+        time.sleep(1.0)
+        check(s.prog.poll() is None, "the second copy ended: %s" % s.stderr_text())
+        check(parse_outputs(s.x("xrandr", "--query"))["DUMMY0"][0] == "640x480+0+0",
+              "the second copy changed the monitor")
+        first.send_signal(signal.SIGTERM)
+        check(first.wait(timeout=3) == 0, "the first copy did not end cleanly on SIGTERM")
+        k, x0, y0 = fit(DESKTOP)
+        wait_frame_on_screen(s, k, x0, y0)
+        wins = [l for l in s.x("xwininfo", "-root", "-tree").splitlines() if '"Tarnwick"' in l]
+        check(len(wins) == 1 and "1024x768+0+0" in wins[0],
+              "the second copy's window is not over the 1024x768 monitor: %r" % wins)
+        settle(s, x0 + 300, y0 + 200)
+        s.x("xdotool", "click", "1")
+        status = s.wait_exit(3.0)
+        check(status == 0, "exit status %s of the second copy: %s" % (status, s.stderr_text()))
+        check_layout_back(s, before, "two copies")
+    finally:
+        stop(first, 3)
+        first_err.close()
+
+
 def floor_or_skip(s):
     if s.floor is None:
         raise Skip("tarnwick-floor is not built (--floor)")
@@ -1321,6 +1355,7 @@ CASES = {
                                            left_rate="75.02"),
     "monitors_ctrl_z": case_monitors_ctrl_z,
     "monitors_changed_under": case_monitors_changed_under,
+    "monitors_two_copies": case_monitors_two_copies,
     "floor_weston_headless": case_floor_weston_headless,
     "floor_no_bus_left": case_floor_no_bus_left,
 }
