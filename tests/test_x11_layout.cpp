@@ -69,7 +69,7 @@ TEST(X11Layout, MonitorAtPoint) {
     const ScreenLayout& layout;
     int32_t x, y;
     uint32_t want;
-  } cases[] = {
+  } const cases[] = {
       {"on the left monitor", two, 5, 700, 10},
       {"on the right monitor's first column", two, 1024, 0, 11},
       {"on the right monitor's last pixel", two, 2047, 767, 11},
@@ -92,7 +92,7 @@ TEST(X11Layout, ChooseModeTakesTheSizeAtTheNearestRate) {
     uint32_t w, h, rotation;
     double rate;
     std::optional<uint32_t> want;
-  } cases[] = {
+  } const cases[] = {
       {"60 Hz desktop", 640, 480, kRotate0, 60.0, 2},
       {"75 Hz desktop", 640, 480, kRotate0, 75.02, 3},
       {"as near to 80 Hz: the higher", 640, 480, kRotate0, 80.0, 4},
@@ -213,7 +213,7 @@ TEST(X11Layout, PlanReachesTheTargetInStepsTheServerTakes) {
     const char* what;
     const ScreenLayout& now;
     const ScreenLayout& target;
-  } cases[] = {
+  } const cases[] = {
       {"one monitor switched", one, one_small},
       {"one monitor back", one_small, one},
       {"left of two switched", left, left_small},
@@ -272,12 +272,12 @@ TEST(X11Layout, LineRoundTripsAndRefusesWhatIsNotALayout) {
   EXPECT_EQ(DecodeLayout(line), l);
   EXPECT_EQ(DecodeLayout(" " + line + " "), l);
   EXPECT_EQ(DecodeLayout(EncodeLayout(ScreenLayout{})), ScreenLayout{});
-  for (const std::string& bad : {std::string(""), std::string("1024 768 271 203 20"),
-                                 std::string("1024 768 271 203 20 1 10 30 0 0 1024 768 1 2 20"),
-                                 std::string("1024 768 271 203 20 0 extra"),
-                                 std::string("1024 768 271 203 20 99999 10"),
-                                 std::string("-1 768 271 203 20 0"),
-                                 std::string("1024 768 271 203 20 1 10 30 0 0 1024 768 1 x")})
+  for (const std::string& bad :
+       {std::string(""), std::string("1024 768 271 203 20"),
+        std::string("1024 768 271 203 20 1 10 30 0 0 1024 768 1 2 20"),
+        std::string("1024 768 271 203 20 0 extra"), std::string("1024 768 271 203 20 99999 10"),
+        std::string("-1 768 271 203 20 0"),
+        std::string("1024 768 271 203 20 1 10 30 0 0 1024 768 1 x")})
     EXPECT_FALSE(DecodeLayout(bad).has_value()) << "'" << bad << "'";
 }
 

@@ -395,11 +395,12 @@ void SdlBackend::Suspend() {
   std::fflush(nullptr);
   // Stopped as SIGTSTP stops a process, so that the shell sees it stop;
   // the handler is back once continued.
-  struct sigaction dfl {}, old {};
+  struct sigaction dfl {
+  }, old{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGTSTP, &dfl, &old);
-  raise(SIGTSTP);
+  kill(getpid(), SIGTSTP);
   sigaction(SIGTSTP, &old, nullptr);
   // Continued (SIGCONT). The layout is recorded afresh: the user may have
   // changed it meanwhile.

@@ -20,7 +20,7 @@ struct SDL_Cursor;
 namespace tw::x11 {
 class Monitors;
 class ShmPresent;
-}
+}  // namespace tw::x11
 
 namespace tw::sdl {
 

@@ -65,9 +65,9 @@ VideoStart PrepareVideoStart() {
   SetStartHints();
   VideoStart s;
   s.env = ReadDriverEnvironment();
-  s.choice = ChooseVideoDriver(
-      s.env, SdlDriverNames(),
-      WantsWaylandProbe(s.env) ? wayland::ProbeCompositor() : wayland::Probe{});
+  s.choice =
+      ChooseVideoDriver(s.env, SdlDriverNames(),
+                        WantsWaylandProbe(s.env) ? wayland::ProbeCompositor() : wayland::Probe{});
   if (s.choice.error.empty()) UseDrivers(s.env, s.choice);
   return s;
 }

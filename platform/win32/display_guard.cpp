@@ -113,10 +113,8 @@ bool RunDisplayGuard(int argc, char** argv, int* status) {
     }
     // Else the mode of the registry, which is the desktop's unless someone
     // has changed it for good meanwhile.
-    return ChangeDisplaySettingsExA(device, &want, nullptr, 0, nullptr) ==
-               DISP_CHANGE_SUCCESSFUL ||
-           ChangeDisplaySettingsExA(device, nullptr, nullptr, 0, nullptr) ==
-               DISP_CHANGE_SUCCESSFUL;
+    return ChangeDisplaySettingsExA(device, &want, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL ||
+           ChangeDisplaySettingsExA(device, nullptr, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL;
   }));
   return true;
 }

@@ -267,8 +267,7 @@ void Win32Backend::Centre() {
 void Win32Backend::Cover() {
   covering_ = true;
   const RECT m = MonitorRect();
-  SetWindowPos(hwnd_, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
-               SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top, SWP_NOACTIVATE);
   RECT c;
   if (GetClientRect(hwnd_, &c)) {
     client_w_ = c.right - c.left;
@@ -309,8 +308,7 @@ void Win32Backend::Present(const Surface& frame) {
     dib_info_.bmiHeader.biHeight = -client_h_;  // top-down rows, like the surfaces
   }
   const PresentGeometry g = FitFrame(client_w_, client_h_, w, h);
-  WriteWindowImage(frame, g, dib_.data(), static_cast<size_t>(client_w_) * 4, PixelOrder::kXRGB,
-                   0);
+  WriteWindowImage(frame, g, dib_.data(), static_cast<size_t>(client_w_) * 4, PixelOrder::kXRGB, 0);
   presented_ = true;
   Blit();
 }

@@ -66,14 +66,14 @@ class Win32Backend : public Backend {
   HCURSOR cursor_ = nullptr;
   HBRUSH back_brush_ = nullptr;
   WindowEvents* events_ = nullptr;
-  int width_ = 0;   // the frame's size (WindowSpec)
+  int width_ = 0;  // the frame's size (WindowSpec)
   int height_ = 0;
   int client_w_ = 0;  // the window's client size now
   int client_h_ = 0;
   HMONITOR monitor_ = nullptr;  // the program's monitor
   MONITORINFOEXA monitor_info_{};
-  bool covering_ = false;      // the window covers the monitor (after the first switch)
-  HCURSOR arrow_ = nullptr;    // the system's pointer, over the black around the picture
+  bool covering_ = false;    // the window covers the monitor (after the first switch)
+  HCURSOR arrow_ = nullptr;  // the system's pointer, over the black around the picture
   bool centred_ = false;
   bool presented_ = false;     // a frame has reached the window
   bool mode_changed_ = false;  // the display mode has been switched

@@ -216,7 +216,7 @@ std::string Restore(Display* d, Randr* randr, const Watch& w, pid_t program) {
   }
   for (int other = 4; other < 1024; ++other) close(other);
 
-  Display* d = nullptr;  // opened at the switch: only then is there a mode to guard
+  Display* d = nullptr;          // opened at the switch: only then is there a mode to guard
   std::unique_ptr<Randr> randr;  // on d, keeping its record of the screen current
   Watch watch;
   std::string pending;

@@ -124,8 +124,8 @@ std::vector<LayoutStep> PlanLayout(const ScreenLayout& now, const ScreenLayout& 
       set(Off(t.id));
     }
   }
-  if (cur.width != target.width || cur.height != target.height ||
-      cur.width_mm != target.width_mm || cur.height_mm != target.height_mm) {
+  if (cur.width != target.width || cur.height != target.height || cur.width_mm != target.width_mm ||
+      cur.height_mm != target.height_mm) {
     steps.push_back({LayoutStep::Kind::kScreen, {}});
     cur.width = target.width;
     cur.height = target.height;

@@ -28,8 +28,8 @@ struct CrtcState {
   bool On() const { return mode != 0; }
   // The same setting: mode, place, rotation and outputs.
   bool SameSetting(const CrtcState& o) const {
-    return mode == o.mode && (mode == 0 || (x == o.x && y == o.y && rotation == o.rotation &&
-                                            outputs == o.outputs));
+    return mode == o.mode &&
+           (mode == 0 || (x == o.x && y == o.y && rotation == o.rotation && outputs == o.outputs));
   }
   friend bool operator==(const CrtcState&, const CrtcState&) = default;
 };

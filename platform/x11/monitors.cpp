@@ -30,8 +30,7 @@ std::unique_ptr<Monitors> Monitors::Open(const std::string& name, std::string* w
   Window root_back = 0, child = 0;
   int x = 0, y = 0, wx = 0, wy = 0;
   unsigned mask = 0;
-  if (!XQueryPointer(m->d_, DefaultRootWindow(m->d_), &root_back, &child, &x, &y, &wx, &wy,
-                     &mask))
+  if (!XQueryPointer(m->d_, DefaultRootWindow(m->d_), &root_back, &child, &x, &y, &wx, &wy, &mask))
     x = y = -1;
   m->crtc_ = MonitorAt(*layout, x, y);
   if (m->crtc_ == 0) {
@@ -79,8 +78,8 @@ int32_t Monitors::Switch(uint32_t width, uint32_t height, Guardian* guardian) {
   const CrtcState* c = now ? now->Find(crtc_) : nullptr;
   if (c == nullptr || !c->On()) return DISP_CHANGE_FAILED;
   const std::optional<ModeInfo> current = randr_->Mode(c->mode);
-  const std::optional<ModeInfo> mode = ChooseMode(randr_->CrtcModes(crtc_), width, height,
-                                                  c->rotation, current ? current->rate : 0);
+  const std::optional<ModeInfo> mode =
+      ChooseMode(randr_->CrtcModes(crtc_), width, height, c->rotation, current ? current->rate : 0);
   if (!mode) return DISP_CHANGE_BADMODE;
   if (mode->id == c->mode || (c->width == width && c->height == height))
     return DISP_CHANGE_SUCCESSFUL;

@@ -72,7 +72,7 @@ class Monitors {
   uint32_t crtc_ = 0;  // the program's monitor
   std::optional<ScreenLayout> recorded_;
   uint32_t switched_crtc_ = 0;  // the CRTC the recorded switch changed
-  ScreenSize desktop_, set_;  // the program's monitor before and after the switch
+  ScreenSize desktop_, set_;    // the program's monitor before and after the switch
 };
 
 }  // namespace tw::x11

@@ -45,7 +45,9 @@ double RateOf(const XRRModeInfo& m) {
   return m.hTotal != 0 && v != 0 ? static_cast<double>(m.dotClock) / (m.hTotal * v) : 0;
 }
 
-ModeInfo InfoOf(const XRRModeInfo& m) { return {static_cast<uint32_t>(m.id), m.width, m.height, RateOf(m)}; }
+ModeInfo InfoOf(const XRRModeInfo& m) {
+  return {static_cast<uint32_t>(m.id), m.width, m.height, RateOf(m)};
+}
 
 struct Resources {
   explicit Resources(Display* d) : r(XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d))) {}
@@ -136,7 +138,8 @@ std::optional<ScreenLayout> Randr::Read() {
     c.width = ci->width;
     c.height = ci->height;
     c.rotation = ci->rotation;
-    for (int o = 0; o < ci->noutput; ++o) c.outputs.push_back(static_cast<uint32_t>(ci->outputs[o]));
+    for (int o = 0; o < ci->noutput; ++o)
+      c.outputs.push_back(static_cast<uint32_t>(ci->outputs[o]));
     XRRFreeCrtcInfo(ci);
     l.crtcs.push_back(std::move(c));
   }

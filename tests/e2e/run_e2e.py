@@ -954,11 +954,7 @@ def case_monitors_two_copies(s):
         wins = [l for l in s.x("xwininfo", "-root", "-tree").splitlines() if '"Tarnwick"' in l]
         check(len(wins) == 1 and "1024x768+0+0" in wins[0],
               "the second copy's window is not over the 1024x768 monitor: %r" % wins)
-        settle(s, x0 + 300, y0 + 200)
-        s.x("xdotool", "click", "1")
-        status = s.wait_exit(3.0)
-        check(status == 0, "exit status %s of the second copy: %s" % (status, s.stderr_text()))
-        check_layout_back(s, before, "two copies")
+        click_to_end(s, (x0 + 300, y0 + 200), before, "second copy's left click")
     finally:
         stop(first, 3)
         first_err.close()
@@ -1132,6 +1128,17 @@ def check_layout_back(s, before, how):
     print("after the %s: %s" % (how, parse_outputs(after)))
 
 
+def click_to_end(s, at, layout, how="left click"):
+    """A left click at `at` ends the program with status 0, nothing said,
+    and `xrandr --query` then reads `layout`."""
+    settle(s, *at)
+    s.x("xdotool", "click", "1")
+    status = s.wait_exit(3.0)
+    check(status == 0, "exit status %s after the %s: %s" % (status, how, s.stderr_text()))
+    check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
+    check_layout_back(s, layout, how)
+
+
 def start_on_monitors(s, before, monitor, preexec=None):
     """The program started with the pointer on `monitor`: up once that
     monitor is at 640x480 and the window covers it."""
@@ -1158,13 +1165,9 @@ def monitors_case(how, primary, monitor="DUMMY0", left_mode="1024x768", left_rat
         print("before: %s" % parse_outputs(before))
         x, y = start_on_monitors(s, before, monitor, preexec=_no_core_dump)
         if how == "click":
-            settle(s, x + 200, y + 200)
-            s.x("xdotool", "click", "1")
-            status = s.wait_exit(3.0)
-            check(status == 0, "exit status %s after the left click: %s"
-                  % (status, s.stderr_text()))
-            check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
-        elif how == "sigterm":
+            click_to_end(s, (x + 200, y + 200), before)
+            return
+        if how == "sigterm":
             s.prog.send_signal(signal.SIGTERM)
             status = s.wait_exit(3.0)
             check(status == 0, "exit status %s after SIGTERM: %s" % (status, s.stderr_text()))
@@ -1176,8 +1179,7 @@ def monitors_case(how, primary, monitor="DUMMY0", left_mode="1024x768", left_rat
             want = "tarnwick: ended by signal 9; display restored to %s" % desktop
             lines = wait_stderr_line(s, want, 2.0)
             check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
-        check_layout_back(s, before, {"click": "left click", "sigterm": "SIGTERM",
-                                      "sigkill": "SIGKILL"}[how])
+        check_layout_back(s, before, how.upper())
     return run
 
 
@@ -1223,10 +1225,7 @@ def case_monitors_ctrl_z(s):
     check_switched(s, before, "DUMMY0")
     settle(s, x + 210, y + 210)
     check(pointer_pixels(s) == 0, "the system pointer shows over the picture after SIGCONT")
-    s.x("xdotool", "click", "1")
-    status = s.wait_exit(3.0)
-    check(status == 0, "exit status %s after the left click: %s" % (status, s.stderr_text()))
-    check_layout_back(s, before, "left click")
+    click_to_end(s, (x + 200, y + 200), before)
 
 
 def case_monitors_changed_under(s):
@@ -1256,10 +1255,7 @@ def case_monitors_changed_under(s):
         check(pointer_pixels(s) > 0, "no system pointer over the border at %s" % (border,))
     settle(s, x0 + 320, y0 + 240)
     check(pointer_pixels(s) == 0, "the system pointer stays over the picture")
-    s.x("xdotool", "click", "1")
-    status = s.wait_exit(3.0)
-    check(status == 0, "exit status %s after the left click: %s" % (status, s.stderr_text()))
-    check_layout_back(s, set_by_other, "left click")
+    click_to_end(s, (x0 + 320, y0 + 240), set_by_other)
 
 
 def case_no_display(s):
