@@ -34,7 +34,7 @@ build_packages=(cmake g++ make pkg-config libsdl2-dev libjpeg62-turbo-dev
 # queries, screenshots:
 test_packages=(tigervnc-standalone-server xdotool x11-utils x11-xserver-utils
   imagemagick python3 desktop-file-utils xvfb openbox weston xwayland dbus-x11
-  libgl1-mesa-dri)
+  libgl1-mesa-dri xserver-xorg-core xserver-xorg-video-dummy)
 # The Windows build: the mingw-w64 cross compiler, Wine to run its tests,
 # icoutils to read the exe's resources back.
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 icoutils)

@@ -37,6 +37,7 @@
 #include "bench/floor/rounds.h"
 #include "bench/stats.h"
 #include "platform/sdl/present.h"
+#include "platform/sdl/start.h"
 #include "platform/x11/shm_present.h"
 #include "raster/surface.h"
 
@@ -77,11 +78,16 @@ int main(int argc, char** argv) {
         "--server-pid " + std::to_string(server_pid) + " is no process whose time can be read",
         true);
 
-  // As the program does: the window surface goes to the screen by the
-  // platform's own image transfer.
+  // SDL starts as it does for the program: on a driver that shows
+  // something, never on a Wayland compositor without an input seat (where
+  // SDL's start crashes), without a D-Bus daemon of its own left behind; the
+  // window surface goes to the screen by the platform's own image transfer.
+  const tw::sdl::VideoStart start = tw::sdl::PrepareVideoStart();
+  std::string error = start.choice.error;
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "tarnwick-floor: no display: %s\n", SDL_GetError());
+  if (error.empty() && !tw::sdl::InitVideo(start, &error)) SDL_Quit();
+  if (!error.empty()) {
+    std::fprintf(stderr, "tarnwick-floor: %s\n", error.c_str());
     return 1;
   }
   SDL_Window* window = SDL_CreateWindow("Tarnwick floor", SDL_WINDOWPOS_CENTERED,

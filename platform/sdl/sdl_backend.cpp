@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +20,12 @@
 #include <vector>
 
 #include "platform/sdl/present.h"
+#include "platform/sdl/start.h"
 #include "platform/sdl/video_driver.h"
 #include "platform/wayland/probe.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/guardian.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/shm_present.h"
 #include "raster/icon.h"
 
@@ -39,64 +42,24 @@ volatile std::sig_atomic_t g_end_signal = 0;
 
 extern "C" void OnEndSignal(int) { g_end_signal = 1; }
 
-// Catches `sig` unless it is ignored already (SIGHUP under nohup, say), in
-// which case it stays ignored.
-void CatchEnding(int sig) {
+// Set by SIGTSTP (Ctrl+Z in the terminal): the process is to stop, but only
+// once PumpMessages has put the desktop back and shown the pointer, so that
+// the user can see the terminal to continue it.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void OnStopSignal(int) { g_stop_signal = 1; }
+
+// Catches `sig` with `handler` unless it is ignored already (SIGHUP under
+// nohup, SIGTSTP where there is no job control, say), in which case it stays
+// ignored.
+void Catch(int sig, void (*handler)(int)) {
   struct sigaction old {};
   if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
   struct sigaction sa {};
-  sa.sa_handler = OnEndSignal;
+  sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(sig, &sa, nullptr);
-}
-
-// The environment the driver choice reads.
-DriverEnvironment ReadDriverEnvironment() {
-  const auto value = [](const char* var) -> std::string {
-    const char* v = std::getenv(var);
-    return v != nullptr ? v : "";
-  };
-  return DriverEnvironment{value("SDL_VIDEODRIVER"), value("DISPLAY"), value("WAYLAND_DISPLAY"),
-                           value("XDG_RUNTIME_DIR")};
-}
-
-// SDL's video drivers, in the order it tries them.
-std::vector<std::string> SdlDriverNames() {
-  std::vector<std::string> names;
-  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
-    if (const char* name = SDL_GetVideoDriver(i)) names.emplace_back(name);
-  return names;
-}
-
-// The hints, and the one environment variable, that hold whichever driver
-// SDL starts.
-void SetStartHints() {
-  // A full-screen window on a display without a window manager sees its
-  // focus come and go; it must not minimise itself for that.
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // The window is borderless: no decorations to draw, so no decoration
-  // library to load (and no lines of its own on stderr).
-  SDL_SetHint("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0");
-  // Wayland cannot change the output's mode; SDL would pretend to by having
-  // the compositor stretch a 640x480 window by an uneven factor, which
-  // blurs the hatch patterns. Full screen at the output's own size instead,
-  // where the present scales by a whole factor like everywhere else.
-  SDL_SetHint("SDL_VIDEO_WAYLAND_MODE_EMULATION", "0");
-  // A session without a D-Bus session bus would have one started for SDL's
-  // screen-saver call, left running after the program ends; the program
-  // needs no bus of its own.
-  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (bus == nullptr || *bus == '\0') setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-}
-
-// Hands the choice to SDL: the user's list back into SDL_VIDEODRIVER, which
-// SDL reads before its hint, and the program's own list as the hint.
-void UseDrivers(const DriverEnvironment& env, const DriverChoice& choice) {
-  if (!choice.user_list)
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, choice.drivers.c_str());
-  else if (choice.drivers != env.sdl_videodriver)
-    setenv("SDL_VIDEODRIVER", choice.drivers.c_str(), 1);
 }
 
 // Whether the start-up's own notes go to stderr: TARNWICK_VERBOSE set to
@@ -116,6 +79,17 @@ int16_t ButtonCode(uint8_t sdl_button) {
     case SDL_BUTTON_X2: return kExtraButton2;
     default: return kOtherButton;
   }
+}
+
+DevMode ToDevMode(const x11::ModeInfo& m) {
+  DevMode d;
+  d.dmSize = sizeof(DevMode);
+  d.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+  d.dmBitsPerPel = 32;
+  d.dmPelsWidth = m.width;
+  d.dmPelsHeight = m.height;
+  d.dmDisplayFrequency = static_cast<uint32_t>(std::lround(m.rate));
+  return d;
 }
 
 DevMode ToDevMode(const SDL_DisplayMode& m) {
@@ -163,20 +137,18 @@ SDL_Cursor* MakeCursor(const unsigned char* ico, unsigned long size, std::string
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::string* error) {
-  SetStartHints();
-  const DriverEnvironment env = ReadDriverEnvironment();
-  const DriverChoice choice =
-      ChooseVideoDriver(env, SdlDriverNames(),
-                        WantsWaylandProbe(env) ? wayland::ProbeCompositor() : wayland::Probe{});
-  if (!choice.error.empty()) {
-    *error = choice.error;
+  const VideoStart start = PrepareVideoStart();
+  if (!start.choice.error.empty()) {
+    *error = start.choice.error;
     return nullptr;
   }
-  UseDrivers(env, choice);
+  const DriverEnvironment& env = start.env;
+  const DriverChoice& choice = start.choice;
   std::unique_ptr<SdlBackend> b(new SdlBackend);
   b->verbose_ = VerboseStart();
   b->StartGuardian(env, choice);
-  if (!b->StartVideo(env, choice, error)) return nullptr;
+  if (!b->StartVideo(start, error)) return nullptr;
+  b->OpenMonitors(env);
   b->PreparePresent();
   if (!b->MakeWindow(settings, error)) return nullptr;
   return b;
@@ -207,24 +179,31 @@ void SdlBackend::StartGuardian(const DriverEnvironment& env, const DriverChoice&
        std::to_string(guardian_.Pid()) + ")");
 }
 
-bool SdlBackend::StartVideo(const DriverEnvironment& env, const DriverChoice& choice,
-                            std::string* error) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *error = NoDisplayText(env);
-    return false;
-  }
-  CatchEnding(SIGHUP);
-  CatchEnding(SIGQUIT);
+bool SdlBackend::StartVideo(const VideoStart& start, std::string* error) {
+  if (!InitVideo(start, error)) return false;
+  Catch(SIGHUP, OnEndSignal);
+  Catch(SIGQUIT, OnEndSignal);
+  Catch(SIGTSTP, OnStopSignal);
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (IsHeadlessDriver(driver) && !choice.user_list) {
-    *error = NoDisplayText(env);
-    return false;
-  }
   x11_ = driver != nullptr && std::strcmp(driver, "x11") == 0;
   wayland_ = driver != nullptr && std::strcmp(driver, "wayland") == 0;
   Note(std::string("video driver: ") + (driver != nullptr ? driver : "none") +
-       " (allowed: " + choice.drivers + ")");
+       " (allowed: " + start.choice.drivers + ")");
   return true;
+}
+
+void SdlBackend::OpenMonitors(const DriverEnvironment& env) {
+  if (!x11_) {
+    Note("mode switch: SDL's (SDL does not run the window on X11)");
+    return;
+  }
+  std::string why;
+  monitors_ = x11::Monitors::Open(env.display, &why);
+  if (monitors_ == nullptr) {
+    Note("mode switch: SDL's (" + why + ")");
+    return;
+  }
+  Note("mode switch: RandR, on the monitor " + monitors_->Name() + " (under the pointer)");
 }
 
 void SdlBackend::PreparePresent() {
@@ -244,8 +223,14 @@ bool SdlBackend::MakeWindow(const WindowSpec& settings, std::string* error) {
   centred_ = settings.centred;
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
-  const int pos = settings.centred ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
-  window_ = SDL_CreateWindow(settings.title, pos, pos, settings.width, settings.height, flags);
+  int x = settings.centred ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED, y = x;
+  // Centred on the program's monitor, the one that is switched.
+  if (monitors_ != nullptr && settings.centred)
+    if (const std::optional<x11::Rect> area = monitors_->Area(0, 0)) {
+      x = area->x + (area->width - settings.width) / 2;
+      y = area->y + (area->height - settings.height) / 2;
+    }
+  window_ = SDL_CreateWindow(settings.title, x, y, settings.width, settings.height, flags);
   if (window_ == nullptr) {
     *error = std::string("cannot create the window: ") + SDL_GetError();
     return false;
@@ -256,11 +241,16 @@ bool SdlBackend::MakeWindow(const WindowSpec& settings, std::string* error) {
     if (cursor_ == nullptr) return false;
     SDL_SetCursor(cursor_);
   }
+  // Where this cannot be made, the black around the picture keeps the
+  // blank pointer.
+  arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   return true;
 }
 
 SdlBackend::~SdlBackend() {
+  if (monitors_ != nullptr) monitors_->Restore(&guardian_);
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
+  if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
   guardian_.Restored();
@@ -349,8 +339,11 @@ void SdlBackend::UnloadWindow() {
 void SdlBackend::EndProcess(int status) {
   // Close the window and SDL before going: the blank pointer goes with the
   // window, and a display mode that SDL still holds is put back.
+  if (monitors_ != nullptr) monitors_->Restore(&guardian_);
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
   cursor_ = nullptr;
+  if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
+  arrow_ = nullptr;
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
@@ -373,8 +366,17 @@ bool SdlBackend::GetCursorPos(Point* p) {
   SDL_PumpEvents();
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
-  *p = WindowToFrame(Placement(), Point{x, y});
+  const PresentGeometry g = Placement();
+  ShowSystemPointer(x < g.x0 || y < g.y0 || x - g.x0 >= g.frame_w * g.scale ||
+                    y - g.y0 >= g.frame_h * g.scale);
+  *p = WindowToFrame(g, Point{x, y});
   return true;
+}
+
+void SdlBackend::ShowSystemPointer(bool show) {
+  if (show == arrow_shown_ || arrow_ == nullptr || cursor_ == nullptr) return;
+  arrow_shown_ = show;
+  SDL_SetCursor(show ? arrow_ : cursor_);
 }
 
 double SdlBackend::SecondsSinceMidnight() {
@@ -386,7 +388,34 @@ double SdlBackend::SecondsSinceMidnight() {
          static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+void SdlBackend::Suspend() {
+  const bool switched = monitors_ != nullptr && monitors_->Switched();
+  if (switched) monitors_->Restore(&guardian_);
+  SDL_HideWindow(window_);
+  std::fflush(nullptr);
+  // Stopped as SIGTSTP stops a process, so that the shell sees it stop;
+  // the handler is back once continued.
+  struct sigaction dfl {
+  }, old{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &old);
+  kill(getpid(), SIGTSTP);
+  sigaction(SIGTSTP, &old, nullptr);
+  // Continued (SIGCONT). The layout is recorded afresh: the user may have
+  // changed it meanwhile.
+  g_stop_signal = 0;
+  if (switched) monitors_->Switch(set_w_, set_h_, &guardian_);
+  SDL_ShowWindow(window_);
+  if (monitors_ != nullptr) CoverMonitor();
+}
+
 void SdlBackend::PumpMessages() {
+  if (g_stop_signal != 0) {
+    g_stop_signal = 0;
+    Suspend();
+  }
+  if (monitors_ != nullptr && monitors_->TakeChanges()) CoverMonitor();
   if (g_end_signal != 0 && events_ != nullptr) {
     g_end_signal = 0;
     events_->Unload(0);
@@ -438,6 +467,18 @@ void SdlBackend::SleepEx(uint32_t milliseconds, bool /*alertable*/) {
 }
 
 int SdlBackend::EnumDisplaySettingsA(const char* /*device*/, uint32_t mode_number, DevMode* mode) {
+  if (monitors_ != nullptr) {
+    if (mode_number == ENUM_CURRENT_SETTINGS) {
+      const std::optional<x11::ModeInfo> now = monitors_->CurrentMode();
+      if (!now) return 0;
+      *mode = ToDevMode(*now);
+      return 1;
+    }
+    if (mode_number == 0 || modes_.empty()) modes_ = monitors_->Modes();
+    if (mode_number >= modes_.size()) return 0;
+    *mode = ToDevMode(modes_[mode_number]);
+    return 1;
+  }
   SDL_DisplayMode m;
   const int display = DisplayIndex();
   if (mode_number == ENUM_CURRENT_SETTINGS) {
@@ -451,7 +492,39 @@ int SdlBackend::EnumDisplaySettingsA(const char* /*device*/, uint32_t mode_numbe
   return 1;
 }
 
+int32_t SdlBackend::ChangeMonitorMode(const DevMode& mode) {
+  const std::optional<x11::ModeInfo> now = monitors_->CurrentMode();
+  const uint32_t w = (mode.dmFields & DM_PELSWIDTH) ? mode.dmPelsWidth : (now ? now->width : 0);
+  const uint32_t h = (mode.dmFields & DM_PELSHEIGHT) ? mode.dmPelsHeight : (now ? now->height : 0);
+  if (desktop_size_ && *desktop_size_ == std::pair{w, h}) {
+    monitors_->Restore(&guardian_);
+    return DISP_CHANGE_SUCCESSFUL;
+  }
+  if (!desktop_size_ && now) desktop_size_ = std::pair{now->width, now->height};
+  set_w_ = w;
+  set_h_ = h;
+  const int32_t status = monitors_->Switch(w, h, &guardian_);
+  CoverMonitor();
+  return status;
+}
+
+void SdlBackend::CoverMonitor() {
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &w, &h);
+  const std::optional<x11::Rect> area = monitors_->Area(x + w / 2, y + h / 2);
+  if (!area) return;
+  if (x != area->x || y != area->y) SDL_SetWindowPosition(window_, area->x, area->y);
+  if (w != area->width || h != area->height) SDL_SetWindowSize(window_, area->width, area->height);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+    x11::AskFullScreen(info.info.x11.display, info.info.x11.window,
+                       (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0);
+}
+
 int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
+  if (monitors_ != nullptr) return ChangeMonitorMode(*mode);
   const int display = DisplayIndex();
   SDL_DisplayMode desktop;
   if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) return DISP_CHANGE_FAILED;

@@ -2,24 +2,31 @@
 // message pump, the pointer, the clock and the display mode.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/present_geometry.h"
 #include "platform/x11/guardian.h"
+#include "platform/x11/layout.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
 
 namespace tw::x11 {
+class Monitors;
 class ShmPresent;
-}
+}  // namespace tw::x11
 
 namespace tw::sdl {
 
 struct DriverEnvironment;
 struct DriverChoice;
+struct VideoStart;
 
 class SdlBackend : public Backend {
  public:
@@ -28,10 +35,15 @@ class SdlBackend : public Backend {
   // reachable, the window or its pointer cannot be made); nothing about the
   // display has been changed then.
   //
+  // On X11 with RandR 1.2 the display mode is the program's own business:
+  // the window goes on the monitor under the pointer, and that monitor alone
+  // is switched (x11/monitors.h); elsewhere SDL switches the mode.
+  //
   // With TARNWICK_VERBOSE set (to anything but 0) the start-up says on
-  // stderr what it chose, a line each: the video driver, whether the
-  // guardian watches the X display and why not, and the present (the X11
-  // shared-memory one or SDL's window surface, and why).
+  // stderr what it chose, a line each: whether the guardian watches the X
+  // display and why not, the video driver, who switches the mode (RandR on
+  // which monitor, or SDL and why), and the present (the X11 shared-memory
+  // one or SDL's window surface, and why).
   static std::unique_ptr<SdlBackend> Open(const WindowSpec& settings, std::string* error);
   ~SdlBackend() override;
 
@@ -56,8 +68,9 @@ class SdlBackend : public Backend {
   // drivers; SDL's half of the present, which must be set before the window
   // is made; the window and its pointer.
   void StartGuardian(const DriverEnvironment& env, const DriverChoice& choice);
-  bool StartVideo(const DriverEnvironment& env, const DriverChoice& choice, std::string* error);
+  bool StartVideo(const VideoStart& start, std::string* error);
   void PreparePresent();
+  void OpenMonitors(const DriverEnvironment& env);
   bool MakeWindow(const WindowSpec& settings, std::string* error);
   // The present's other half, at the first frame: the shared-memory present
   // where SDL runs the window on X11 and the server allows it, SDL's window
@@ -70,6 +83,19 @@ class SdlBackend : public Backend {
   PresentGeometry Placement() const;
   // Full screen at the desktop's own size, where the mode cannot change.
   void CoverDesktop();
+  // The display mode through RandR on the program's monitor: a request for
+  // the size it had at the first request puts the recorded layout back,
+  // any other switches it.
+  int32_t ChangeMonitorMode(const DevMode& mode);
+  // The window over the program's monitor as it is now (after a switch, a
+  // refused one, or a change someone else made).
+  void CoverMonitor();
+  // Ctrl+Z: the desktop back, the window out of the way, stopped; when
+  // continued, switched again and shown.
+  void Suspend();
+  // The system's arrow over the black around the picture, the blank
+  // pointer over the picture.
+  void ShowSystemPointer(bool show);
   // Ends the process with one line if the compositor has gone.
   void CheckConnection();
   // Fills the window with its back colour (before the first frame).
@@ -77,6 +103,8 @@ class SdlBackend : public Backend {
 
   SDL_Window* window_ = nullptr;
   SDL_Cursor* cursor_ = nullptr;
+  SDL_Cursor* arrow_ = nullptr;  // the system's own pointer, for off the picture
+  bool arrow_shown_ = false;
   WindowEvents* events_ = nullptr;
   Colour back_color_ = 0;
   int width_ = 0;
@@ -86,6 +114,12 @@ class SdlBackend : public Backend {
   bool x11_ = false;        // SDL runs on its X11 driver
   bool wayland_ = false;    // SDL runs on its Wayland driver
   x11::Guardian guardian_;  // puts the X display's mode back if the process dies
+  // The program's monitor where RandR 1.2 can set its mode; null elsewhere.
+  std::unique_ptr<x11::Monitors> monitors_;
+  std::vector<x11::ModeInfo> modes_;  // its modes, as listed at mode number 0
+  // Its size at the first mode request: a later request for it is the way back.
+  std::optional<std::pair<uint32_t, uint32_t>> desktop_size_;
+  uint32_t set_w_ = 0, set_h_ = 0;  // the size it was last switched to
   // The X11 shared-memory present, tried at the first frame; null where the
   // window is not on a local X display with MIT-SHM, or once it has failed.
   std::unique_ptr<x11::ShmPresent> shm_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "platform/present_geometry.h"
 #include "platform/present_rows.h"
@@ -62,7 +63,13 @@ std::unique_ptr<Win32Backend> Win32Backend::Open(const WindowSpec& settings, std
   b->instance_ = GetModuleHandleA(nullptr);
   b->width_ = settings.width;
   b->height_ = settings.height;
+  b->client_w_ = settings.width;
+  b->client_h_ = settings.height;
   b->centred_ = settings.centred;
+  POINT at{0, 0};
+  ::GetCursorPos(&at);
+  b->monitor_ = MonitorFromPoint(at, MONITOR_DEFAULTTOPRIMARY);
+  b->arrow_ = LoadCursor(nullptr, IDC_ARROW);
   if (settings.pointer_ico != nullptr) {
     b->cursor_ = MakeCursor(b->instance_, settings.pointer_ico, settings.pointer_ico_size, error);
     if (b->cursor_ == nullptr) return nullptr;
@@ -100,12 +107,8 @@ std::unique_ptr<Win32Backend> Win32Backend::Open(const WindowSpec& settings, std
   if (settings.centred) b->Centre();
   b->dc_ = GetDC(b->hwnd_);
 
-  b->dib_.assign(static_cast<size_t>(std::max(settings.width, 0)) * std::max(settings.height, 0),
-                 0);
   BITMAPINFOHEADER& h = b->dib_info_.bmiHeader;
   h.biSize = sizeof(BITMAPINFOHEADER);
-  h.biWidth = settings.width;
-  h.biHeight = -settings.height;  // top-down rows, like the surfaces
   h.biPlanes = 1;
   h.biBitCount = 32;
   h.biCompression = BI_RGB;
@@ -115,7 +118,7 @@ std::unique_ptr<Win32Backend> Win32Backend::Open(const WindowSpec& settings, std
 Win32Backend::~Win32Backend() {
   LowerTimer();
   // Only reached when the start-up fails: put a switched display back.
-  if (mode_changed_) ::ChangeDisplaySettingsA(nullptr, 0);
+  if (mode_changed_) ::ChangeDisplaySettingsExA(Device(), nullptr, nullptr, 0, nullptr);
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
   UnregisterClassA(kClassName, instance_);
   if (back_brush_ != nullptr) DeleteObject(back_brush_);
@@ -138,10 +141,14 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_XBUTTONDOWN: {
-      const float x = static_cast<float>(static_cast<int16_t>(LOWORD(lparam)));
-      const float y = static_cast<float>(static_cast<int16_t>(HIWORD(lparam)));
+      // Anywhere in the window counts, on the picture or on the black
+      // around it.
+      const Point at = WindowToFrame(Placement(), Point{static_cast<int16_t>(LOWORD(lparam)),
+                                                        static_cast<int16_t>(HIWORD(lparam))});
       const int16_t shift = ShiftState(wparam, GetKeyState(VK_MENU) < 0);
-      if (events_ != nullptr) events_->MouseDown(ButtonCode(message, wparam), shift, x, y);
+      if (events_ != nullptr)
+        events_->MouseDown(ButtonCode(message, wparam), shift, static_cast<float>(at.x),
+                           static_cast<float>(at.y));
       return message == WM_XBUTTONDOWN ? TRUE : 0;
     }
     case WM_MOUSEMOVE:
@@ -168,6 +175,25 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // The window moved under a pointer that may not: its client
       // position is the system's again until the next move.
       pointer_known_ = false;
+      break;
+    case WM_SIZE:
+      client_w_ = LOWORD(lparam);
+      client_h_ = HIWORD(lparam);
+      break;
+    case WM_SETCURSOR:
+      // The blank pointer over the picture, the system's over the black
+      // around it.
+      if (LOWORD(lparam) == HTCLIENT && cursor_ != nullptr) {
+        POINT pt;
+        bool off = false;
+        if (::GetCursorPos(&pt) && ScreenToClient(hwnd_, &pt)) {
+          const PresentGeometry g = Placement();
+          off = pt.x < g.x0 || pt.y < g.y0 || pt.x - g.x0 >= g.frame_w * g.scale ||
+                pt.y - g.y0 >= g.frame_h * g.scale;
+        }
+        SetCursor(off ? arrow_ : cursor_);
+        return TRUE;
+      }
       break;
     case WM_CLOSE:
       // The window is never destroyed by a close request: Unload ends the
@@ -196,22 +222,63 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_DISPLAYCHANGE:
+      // Someone else's mode, or a monitor that came or went: the window
+      // covers the program's monitor again.
       pointer_known_ = false;  // the new screen may have moved the pointer
-      if (centred_) Centre();
+      if (covering_)
+        Cover();
+      else if (centred_)
+        Centre();
       return 0;
     default: break;
   }
   return DefWindowProcA(hwnd_, message, wparam, lparam);
 }
 
+RECT Win32Backend::MonitorRect() {
+  monitor_info_ = MONITORINFOEXA{};
+  monitor_info_.cbSize = sizeof monitor_info_;
+  if (!GetMonitorInfoA(monitor_, &monitor_info_)) {
+    // Gone (unplugged): the one the window is on now.
+    monitor_ = MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY);
+    monitor_info_.cbSize = sizeof monitor_info_;
+    if (!GetMonitorInfoA(monitor_, &monitor_info_))
+      return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+  return monitor_info_.rcMonitor;
+}
+
+const char* Win32Backend::Device() {
+  MonitorRect();
+  return monitor_info_.szDevice[0] != '\0' ? monitor_info_.szDevice : nullptr;
+}
+
 void Win32Backend::Centre() {
+  const RECT m = MonitorRect();
   RECT r;
   GetWindowRect(hwnd_, &r);
   const int w = r.right - r.left;
   const int h = r.bottom - r.top;
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+  const int x = m.left + (m.right - m.left - w) / 2;
+  const int y = m.top + (m.bottom - m.top - h) / 2;
   SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Backend::Cover() {
+  covering_ = true;
+  const RECT m = MonitorRect();
+  SetWindowPos(hwnd_, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top, SWP_NOACTIVATE);
+  RECT c;
+  if (GetClientRect(hwnd_, &c)) {
+    client_w_ = c.right - c.left;
+    client_h_ = c.bottom - c.top;
+  }
+  if (presented_) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+PresentGeometry Win32Backend::Placement() const {
+  return FitFrame(client_w_, client_h_, std::min(width_, kShownWidth),
+                  std::min(height_, kShownHeight));
 }
 
 void Win32Backend::ShowWindow() {
@@ -220,21 +287,28 @@ void Win32Backend::ShowWindow() {
 }
 
 void Win32Backend::Blit() {
-  SetDIBitsToDevice(dc_, 0, 0, static_cast<DWORD>(width_), static_cast<DWORD>(height_), 0, 0, 0,
-                    static_cast<UINT>(height_), dib_.data(), &dib_info_, DIB_RGB_COLORS);
+  const LONG w = dib_info_.bmiHeader.biWidth, h = -dib_info_.bmiHeader.biHeight;
+  if (w <= 0 || h <= 0) return;
+  SetDIBitsToDevice(dc_, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
+                    static_cast<UINT>(h), dib_.data(), &dib_info_, DIB_RGB_COLORS);
 }
 
 void Win32Backend::Present(const Surface& frame) {
-  const int w = std::min(width_, frame.Width());
-  const int h = std::min(height_, frame.Height());
-  if (w <= 0 || h <= 0) return;
+  const int w = std::min({width_, frame.Width(), kShownWidth});
+  const int h = std::min({height_, frame.Height(), kShownHeight});
+  if (w <= 0 || h <= 0 || client_w_ <= 0 || client_h_ <= 0) return;
   // Rows written by the present's row writer (red and blue swapped a vector
-  // at a time); a frame smaller than the window (never the program's own)
-  // is placed in it as FitFrame says. A DIB section with BitBlt instead measures no faster
-  // under Wine than this buffer and SetDIBitsToDevice (tarnwick-floor.exe).
-  const PresentGeometry g =
-      FitFrame(width_, height_, std::min(w, kShownWidth), std::min(h, kShownHeight));
-  WriteWindowImage(frame, g, dib_.data(), static_cast<size_t>(width_) * 4, PixelOrder::kXRGB, 0);
+  // at a time), the frame placed in the window as FitFrame says: scaled and
+  // centred on black where the window covers a monitor larger than it. A
+  // DIB section with BitBlt instead measures no faster under Wine than this
+  // buffer and SetDIBitsToDevice (tarnwick-floor.exe).
+  if (dib_info_.bmiHeader.biWidth != client_w_ || -dib_info_.bmiHeader.biHeight != client_h_) {
+    dib_.assign(static_cast<size_t>(client_w_) * static_cast<size_t>(client_h_), 0);
+    dib_info_.bmiHeader.biWidth = client_w_;
+    dib_info_.bmiHeader.biHeight = -client_h_;  // top-down rows, like the surfaces
+  }
+  const PresentGeometry g = FitFrame(client_w_, client_h_, w, h);
+  WriteWindowImage(frame, g, dib_.data(), static_cast<size_t>(client_w_) * 4, PixelOrder::kXRGB, 0);
   presented_ = true;
   Blit();
 }
@@ -250,16 +324,14 @@ void Win32Backend::EndProcess(int status) {
 }
 
 bool Win32Backend::GetCursorPos(Point* p) {
-  if (pointer_known_) {
-    p->x = pointer_.x;
-    p->y = pointer_.y;
-    return true;
+  // In a window larger than the frame the position is read back through
+  // the frame's scale and place, so the cursor stays under the pointer.
+  POINT pt = pointer_;
+  if (!pointer_known_) {
+    if (!::GetCursorPos(&pt)) return false;
+    ScreenToClient(hwnd_, &pt);
   }
-  POINT pt;
-  if (!::GetCursorPos(&pt)) return false;
-  ScreenToClient(hwnd_, &pt);
-  p->x = pt.x;
-  p->y = pt.y;
+  *p = WindowToFrame(Placement(), Point{pt.x, pt.y});
   return true;
 }
 
@@ -302,31 +374,37 @@ void Win32Backend::LowerTimer() {
 int Win32Backend::EnumDisplaySettingsA(const char* device, uint32_t mode_number, DevMode* mode) {
   DEVMODEA dm{};
   dm.dmSize = sizeof(dm);
-  if (!::EnumDisplaySettingsA(device, mode_number, &dm)) return 0;
+  // No device: the program's monitor.
+  if (!::EnumDisplaySettingsA(device != nullptr ? device : Device(), mode_number, &dm)) return 0;
   *mode = FromDevModeA(dm);
   return 1;
 }
 
 int32_t Win32Backend::ChangeDisplaySettingsA(DevMode* mode, uint32_t flags) {
   DEVMODEA dm = ToDevModeA(*mode);
+  // The program's monitor alone, named by its device.
+  const std::string device = Device() != nullptr ? Device() : "";
+  const char* name = device.empty() ? nullptr : device.c_str();
   // Leaving the desktop's size: first the guard that puts it back should
   // the process be ended from outside.
   DEVMODEA now{};
   now.dmSize = sizeof now;
   if ((mode->dmFields & DM_PELSWIDTH) && (mode->dmFields & DM_PELSHEIGHT) &&
-      ::EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &now) &&
+      ::EnumDisplaySettingsA(name, ENUM_CURRENT_SETTINGS, &now) &&
       (now.dmPelsWidth != mode->dmPelsWidth || now.dmPelsHeight != mode->dmPelsHeight) &&
       !mode_changed_)
-    StartDisplayGuard(static_cast<int>(now.dmPelsWidth), static_cast<int>(now.dmPelsHeight),
-                      static_cast<int>(mode->dmPelsWidth), static_cast<int>(mode->dmPelsHeight));
-  const LONG status = ::ChangeDisplaySettingsA(&dm, flags);
+    StartDisplayGuard(device, FromDevModeA(now), static_cast<int>(mode->dmPelsWidth),
+                      static_cast<int>(mode->dmPelsHeight));
+  const LONG status = ::ChangeDisplaySettingsExA(name, &dm, nullptr, flags, nullptr);
   if (status == DISP_CHANGE_SUCCESSFUL) {
     mode_changed_ = true;
     pointer_known_ = false;  // the pointer may have been moved into the new screen
-    // The window covers the new screen from its top-left corner; the
-    // system's notice of the change may come later than the first frame.
-    if (centred_) Centre();
   }
+  // The window covers the monitor from its top-left corner, at the new mode
+  // or, where the switch was refused, at its own with the frame scaled into
+  // it; the system's notice of the change may come later than the first
+  // frame.
+  Cover();
   return static_cast<int32_t>(status);
 }
 

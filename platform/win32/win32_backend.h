@@ -1,6 +1,12 @@
 // The desktop through Win32: the window, its pointer image, the present by
 // the GDI, the message pump, the pointer, the clock and the display mode.
 // The drawing itself stays on the program's own surfaces.
+//
+// The program's monitor is the one under the pointer at start: the window
+// is centred on it, its mode is the one read and switched (its device
+// named to the mode calls), and after a switch, a refused one, or any change
+// of the screen the window covers that monitor, the frame scaled into it
+// by FitFrame and the pointer read back through the same numbers.
 #pragma once
 
 #include <memory>
@@ -8,6 +14,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/present_geometry.h"
 #include "platform/win32/win32_convert.h"
 
 namespace tw::win32 {
@@ -38,8 +45,16 @@ class Win32Backend : public Backend {
   Win32Backend() = default;
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
-  // Puts the window in the middle of the screen as it is now.
+  // Puts the window in the middle of the program's monitor as it is now.
   void Centre();
+  // Makes the window cover the program's monitor as it is now.
+  void Cover();
+  // The program's monitor's rectangle on the virtual screen, and its
+  // device name for the mode calls ("\\.\DISPLAY1"); read afresh.
+  RECT MonitorRect();
+  const char* Device();
+  // Where a frame goes in the window as large as it is now.
+  PresentGeometry Placement() const;
   // The last frame (or, before the first, nothing) to the window's DC.
   void Blit();
   // Gives the timer resolution back (timeEndPeriod), once.
@@ -51,8 +66,14 @@ class Win32Backend : public Backend {
   HCURSOR cursor_ = nullptr;
   HBRUSH back_brush_ = nullptr;
   WindowEvents* events_ = nullptr;
-  int width_ = 0;
+  int width_ = 0;  // the frame's size (WindowSpec)
   int height_ = 0;
+  int client_w_ = 0;  // the window's client size now
+  int client_h_ = 0;
+  HMONITOR monitor_ = nullptr;  // the program's monitor
+  MONITORINFOEXA monitor_info_{};
+  bool covering_ = false;    // the window covers the monitor (after the first switch)
+  HCURSOR arrow_ = nullptr;  // the system's pointer, over the black around the picture
   bool centred_ = false;
   bool presented_ = false;     // a frame has reached the window
   bool mode_changed_ = false;  // the display mode has been switched

@@ -14,10 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "display/guard_decision.h"
+#include "platform/x11/layout.h"
+#include "platform/x11/randr.h"
 
 namespace tw::x11 {
 namespace {
@@ -26,11 +30,15 @@ namespace {
 struct Watch {
   bool switched = false;  // at the program's mode, not yet told it is back
   ScreenSize desktop, set;
+  // With RandR 1.2: the layout before the switch and the CRTC switched.
+  std::optional<ScreenLayout> layout;
+  uint32_t crtc = 0;
   int signal = 0;       // the fatal signal the program reported, if any
   bool exited = false;  // the program called exit() without restoring
 };
 
-// Applies one line of the pipe: "S dw dh w h", "R", "D signal" or "E".
+// Applies one line of the pipe: "S dw dh w h", "M crtc dw dh w h layout",
+// "R", "D signal" or "E".
 void Apply(const std::string& line, Watch* w) {
   if (line == "R") {
     w->switched = false;
@@ -50,6 +58,15 @@ void Apply(const std::string& line, Watch* w) {
                   &n.set.height) == 4) {
     n.switched = true;
     *w = n;
+    return;
+  }
+  std::istringstream in(line);
+  std::string tag, rest;
+  if (in >> tag >> n.crtc >> n.desktop.width >> n.desktop.height >> n.set.width >> n.set.height &&
+      tag == "M" && std::getline(in, rest)) {
+    n.layout = DecodeLayout(rest);
+    n.switched = n.layout.has_value();
+    if (n.switched) *w = std::move(n);
   }
 }
 
@@ -149,10 +166,22 @@ ProgramEnd HowItEnded(const Watch& w, pid_t program) {
 extern "C" int QuietIoError(Display*) { _exit(0); }
 extern "C" int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
+// The guard's rule on the program's monitor; the restore puts the whole
+// recorded layout back.
+std::string RestoreLayout(Randr& randr, const Watch& w, const ProgramEnd& how) {
+  const std::optional<ScreenLayout> layout = randr.Read();
+  const CrtcState* c = layout ? layout->Find(w.crtc) : nullptr;
+  std::optional<ScreenSize> now;
+  if (c != nullptr && c->On())
+    now = ScreenSize{static_cast<int32_t>(c->width), static_cast<int32_t>(c->height)};
+  return GuardDisplay(how, now, w.desktop, w.set, [&] { return randr.Apply(*w.layout); });
+}
+
 // Applies the guard's rule to the screen through RandR. Returns the line
 // to say, or an empty text when there was nothing to do.
-std::string Restore(Display* d, const Watch& w, pid_t program) {
+std::string Restore(Display* d, Randr* randr, const Watch& w, pid_t program) {
   const ProgramEnd how = HowItEnded(w, program);  // before the kernel forgets it
+  if (w.layout) return RestoreLayout(*randr, w, how);
   const Window root = DefaultRootWindow(d);
   XRRScreenConfiguration* sc = XRRGetScreenInfo(d, root);
   if (sc == nullptr) return "";
@@ -187,7 +216,8 @@ std::string Restore(Display* d, const Watch& w, pid_t program) {
   }
   for (int other = 4; other < 1024; ++other) close(other);
 
-  Display* d = nullptr;  // opened at the switch: only then is there a mode to guard
+  Display* d = nullptr;          // opened at the switch: only then is there a mode to guard
+  std::unique_ptr<Randr> randr;  // on d, keeping its record of the screen current
   Watch watch;
   std::string pending;
   for (;;) {
@@ -198,11 +228,8 @@ std::string Restore(Display* d, const Watch& w, pid_t program) {
     }
     if (d != nullptr && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       // Nothing is asked of the server, so anything readable is its going
-      // away (the I/O error handler exits) or an event to drop.
-      while (XPending(d) > 0) {
-        XEvent e;
-        XNextEvent(d, &e);
-      }
+      // away (the I/O error handler exits) or a notice of a change.
+      randr->TakeChanges();
     }
     if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     char buf[256];
@@ -219,10 +246,11 @@ std::string Restore(Display* d, const Watch& w, pid_t program) {
       if (d == nullptr) _exit(0);
       XSetIOErrorHandler(QuietIoError);
       XSetErrorHandler(IgnoreError);
+      randr = std::make_unique<Randr>(d);
     }
   }
   if (watch.switched && d != nullptr) {
-    const std::string line = Restore(d, watch, program);
+    const std::string line = Restore(d, randr.get(), watch, program);
     if (!line.empty()) {
       [[maybe_unused]] const ssize_t w = write(2, line.data(), line.size());
     }
@@ -288,6 +316,14 @@ void Guardian::Switched(int desktop_w, int desktop_h, int set_w, int set_h) {
   const int n =
       std::snprintf(line, sizeof line, "S %d %d %d %d\n", desktop_w, desktop_h, set_w, set_h);
   Send(line, n);
+}
+
+void Guardian::SwitchedLayout(const std::string& layout, uint32_t crtc, int desktop_w,
+                              int desktop_h, int set_w, int set_h) {
+  const std::string line = "M " + std::to_string(crtc) + " " + std::to_string(desktop_w) + " " +
+                           std::to_string(desktop_h) + " " + std::to_string(set_w) + " " +
+                           std::to_string(set_h) + " " + layout + "\n";
+  Send(line.data(), static_cast<int>(line.size()));
 }
 
 void Guardian::Restored() { Send("R\n", 2); }

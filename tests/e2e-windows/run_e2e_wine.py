@@ -15,8 +15,11 @@ ending it the same way, `wineboot --end-session` (as logging off) ending it
 the same way, and SIGTERM, SIGHUP and SIGKILL of its Unix process, which
 Wine does not pass on, leaving the screen to the program's display guard,
 which also leaves alone a mode that another program set meanwhile;
-and on Xvfb (no 640x480 mode) the window in the middle of the desktop with
-the cursor under the pointer over it, at its edge and back over it.
+on Xvfb (no 640x480 mode, so the switch is refused) the window covering
+the screen with the frame in its middle, the cursor under the pointer and
+the system pointer over the black around the picture; and on Xorg's dummy
+monitors the monitor under the pointer switched and every monitor back as
+it was after a left click and after SIGKILL.
 The Wine prefix is made before the program is timed, and the prefix's Wine
 server is ended after each case, so the next case starts one on its own
 display. Exits 0 on success, 1 on failure, 77 (skipped) without Xvnc.
@@ -112,41 +115,77 @@ def case_end_session(s, wine_run):
     e2e.expect_clean_exit(s, "end of the session")
 
 
-def case_off_window(s):
-    """Xvfb at 1024x768, which has no 640x480 mode: the window stays 640x480
-    in the middle of the desktop. The cursor is under the pointer as it
-    moves over the window, follows it out (what the system says, drawn
-    clipped at the window's edge, not where it last was inside), and again
-    when it comes back; a left click still ends the program."""
+def case_refused_switch(s):
+    """Xvfb at 1024x768, which has no 640x480 mode, refuses the switch: the
+    window covers the screen with the frame in its middle on black, as on
+    X11. The cursor is under the pointer over the picture; the system
+    pointer shows over the black around it and hides again over the
+    picture; a left click on the black ends the program."""
     s.start_server("Xvfb", e2e.DESKTOP)
-    s.start_program(screen=e2e.DESKTOP, window=(640, 480))
+    s.start_program(screen=e2e.DESKTOP, window=e2e.DESKTOP)
     geo = s.window_geometry()
-    x0, y0 = (e2e.DESKTOP[0] - 640) // 2, (e2e.DESKTOP[1] - 480) // 2
-    e2e.check(geo[:4] == (x0, y0, 640, 480), "window at %s, not centred" % (geo[:4],))
-    inside = (x0 + 300, y0 + 250)
-    for tip in ((x0 + 120, y0 + 90), inside):
+    e2e.check(geo[:4] == (0, 0) + e2e.DESKTOP, "window at %s, not covering the screen" % (geo[:4],))
+    k, x0, y0 = e2e.fit(e2e.DESKTOP)
+    e2e.wait_frame_on_screen(s, k, x0, y0)
+    for tip in ((x0 + 120, y0 + 90), (x0 + 300, y0 + 250), (x0 + 600, y0 + 400)):
         e2e.settle(s, *tip)
-        e2e.check_cursor_at(s.screenshot(), tip, 1)
-    # Just left of the window: the cursor's right part shows at its edge,
-    # on the pointer's rows, and nothing is left where it was inside.
-    e2e.settle(s, x0 - 10, inside[1])
-    shot = s.screenshot()
-    edge = shot.cursor_count(x0, inside[1], 12, 31)
-    stale = shot.cursor_count(inside[0], inside[1], 22, 31)
-    e2e.check(edge >= 60 and stale < 40, "pointer left of the window: %d cursor pixels at "
-              "its edge, %d where it was inside" % (edge, stale))
-    # Far off the window: no cursor in it.
-    e2e.settle(s, 5, 5)
-    shot = s.screenshot()
-    e2e.check(shot.cursor_count(x0, y0, 22, 31) < 40 and
-              shot.cursor_count(x0 - 10, inside[1], 22, 31) < 40,
-              "a cursor left in the window with the pointer off it")
-    for tip in ((x0 + 500, y0 + 400), (x0 + 60, y0 + 300)):
-        e2e.settle(s, *tip)
-        e2e.check_cursor_at(s.screenshot(), tip, 1)
+        e2e.check_cursor_at(s.screenshot(), tip, k)
+        e2e.check(e2e.pointer_pixels(s) == 0, "the system pointer shows over the picture at %s"
+                  % (tip,))
+    for border in ((x0 // 2, 300), (500, y0 // 2), (e2e.DESKTOP[0] - x0 // 2, 700)):
+        e2e.settle(s, *border)
+        e2e.check(e2e.pointer_pixels(s) > 0, "no system pointer over the border at %s"
+                  % (border,))
+    e2e.settle(s, x0 + 320, y0 + 240)
+    e2e.check(e2e.pointer_pixels(s) == 0, "the system pointer stays over the picture")
+    e2e.settle(s, x0 // 2, y0 // 2)
     s.x("xdotool", "click", "1")
-    status = s.wait_exit(2.0)
+    status = s.wait_exit(3.0)
     e2e.check(status == 0, "exit status %s after a left click: %s" % (status, s.stderr_text()))
+    e2e.check(s.screen_size() == e2e.DESKTOP, "screen left at %dx%d" % s.screen_size())
+
+
+def monitors_case(how, primary, monitor):
+    """Two monitors (Xorg's dummy outputs), the primary `primary`, the
+    pointer on `monitor`: that monitor is switched and the window covers
+    it (Wine lays the other out beside it, as Windows does), and ending
+    the program by a left click or SIGKILL, which leaves it to the display
+    guard, leaves `xrandr --query` as it was."""
+    def run(s):
+        s.start_server("Xorg")
+        before = e2e.lay_out(s, primary)
+        print("before: %s" % e2e.parse_outputs(before))
+        was = e2e.parse_outputs(before)
+        x, y = (int(v) for v in was[monitor][0].split("+")[1:])
+        s.x("xdotool", "mousemove", str(x + 300), str(y + 200))
+        s.start_program(screen=(1664, 768), window=(640, 480))
+        now = e2e.parse_outputs(s.x("xrandr", "--query"))
+        print("while running: %s" % now)
+        e2e.check(now[monitor][0].startswith("640x480+"), "%s is %s, not at 640x480"
+                  % (monitor, now[monitor][0]))
+        other = [o for o in now if o != monitor][0]
+        e2e.check(now[other][0].startswith("1024x768+"), "%s is %s" % (other, now[other][0]))
+        mx, my = (int(v) for v in now[monitor][0].split("+")[1:])
+        geo = s.window_geometry()
+        e2e.check(geo[:4] == (mx, my, 640, 480), "window at %s, not over %s" % (geo[:4], monitor))
+        if how == "click":
+            e2e.settle(s, mx + 200, my + 200)
+            s.x("xdotool", "click", "1")
+            status = s.wait_exit(5.0)
+            e2e.check(status == 0, "exit status %s after the left click: %s"
+                      % (status, s.stderr_text()))
+        else:
+            s.prog.send_signal(signal.SIGKILL)
+            e2e.check(s.wait_exit(5.0) is not None, "still running after SIGKILL")
+            lines = e2e.wait_stderr_line(s, "tarnwick: ended", 5.0)
+            want = GUARD_LINE + re.escape("display restored to 1024x768")
+            e2e.check(len(lines) == 1 and re.fullmatch(want, lines[0]),
+                      "not the display guard's one line: %r" % lines)
+        deadline = time.monotonic() + 3
+        while s.x("xrandr", "--query") != before and time.monotonic() < deadline:
+            time.sleep(0.05)
+        e2e.check_layout_back(s, before, "left click" if how == "click" else "SIGKILL")
+    return run
 
 
 def case_screenshot(s, out):
@@ -168,7 +207,10 @@ CASES = {
     "sigkill": killed_case(signal.SIGKILL),
     "mode_changed_meanwhile": case_mode_changed_meanwhile,
 }
-OWN_SERVER = {"off_window": case_off_window}
+OWN_SERVER = {"refused_switch": case_refused_switch,
+              "monitors_pointer_on_second": monitors_case("click", "DUMMY0", "DUMMY1"),
+              "monitors_click_primary_right": monitors_case("click", "DUMMY1", "DUMMY0"),
+              "monitors_sigkill": monitors_case("sigkill", "DUMMY0", "DUMMY0")}
 # Cases that take a tool of their own; "screenshot" is for a person, not CTest.
 WITH_TOOLS = ["close", "end_session"]
 
@@ -210,9 +252,17 @@ def main():
         print("SKIPPED: Xvnc is not installed (Debian package "
               "tigervnc-standalone-server)")
         return e2e.SKIP
-    if args.case == "off_window" and shutil.which("Xvfb") is None:
+    if args.case == "refused_switch" and shutil.which("Xvfb") is None:
         print("SKIPPED: Xvfb is not installed (Debian package xvfb)")
         return e2e.SKIP
+    if args.case.startswith("monitors_"):
+        if shutil.which("Xorg") is None or not os.path.exists(e2e.DUMMY_DRIVER):
+            print("SKIPPED: Xorg with the dummy driver is not installed (Debian packages "
+                  "xserver-xorg-core and xserver-xorg-video-dummy)")
+            return e2e.SKIP
+        if os.geteuid() != 0:
+            print("SKIPPED: Xorg without a graphics card starts only for root")
+            return e2e.SKIP
 
     os.environ["WINEPREFIX"] = os.path.abspath(args.prefix)
     wine_run = os.path.abspath(args.wine_run)

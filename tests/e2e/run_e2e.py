@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives the real program on a private X server.
 
-usage: run_e2e.py --binary PATH --case NAME [--no-shm] [--shm-check PATH]
+usage: run_e2e.py --binary PATH --case NAME [--no-shm] [--shm-check PATH] [--floor PATH]
        run_e2e.py --list
 
 Each case starts its own Xvnc at 1024x768 (display number chosen by the
@@ -16,6 +16,7 @@ case ends, and dies with this script if it is killed.
 
 import argparse
 import ctypes
+import difflib
 import os
 import re
 import shutil
@@ -26,7 +27,45 @@ import tempfile
 import time
 from checks import SKIP, Failure, check
 
+
+class Skip(Exception):
+    """The case cannot run here; the reason is its message."""
+
 DESKTOP = (1024, 768)
+
+# Xorg with the dummy driver: outputs DUMMY0, DUMMY1, ... that RandR drives
+# as monitors, with room for several of them side by side.
+XORG_DUMMY = """\
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 512000
+EndSection
+Section "Monitor"
+  Identifier "mon"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+  Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "mon"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1024x768" "640x480"
+    Virtual 4096 2160
+  EndSubSection
+EndSection
+"""
+DUMMY_DRIVER = "/usr/lib/xorg/modules/drivers/dummy_drv.so"
 
 
 def stop(p, grace):
@@ -57,8 +96,9 @@ class Session:
     # through it (True) or without shared memory (False); None: a server
     # with MIT-SHM and no check of the present (a program that is not ours
     # alone, such as Wine).
-    def __init__(self, binary, workdir, shm=None, shm_check=None):
+    def __init__(self, binary, workdir, shm=None, shm_check=None, floor=None):
         self.binary = binary
+        self.floor = floor
         self.workdir = workdir
         self.shm = shm
         self.shm_check = shm_check
@@ -70,13 +110,24 @@ class Session:
 
     def start_server(self, server="Xvnc", size=DESKTOP):
         """Xvnc (which can switch to 640x480) or Xvfb (one mode only) at
-        `size`."""
+        `size`, or Xorg with the dummy driver's monitors (XORG_DUMMY), one
+        of them lit at 1024x768. Each picks a free display number itself
+        and writes it to a pipe that this reads."""
         rfd, wfd = os.pipe()
         log = open(os.path.join(self.workdir, "xserver.log"), "w")
         if server == "Xvnc":
             cmd = ["Xvnc", "-displayfd", str(wfd), "-geometry", "%dx%d" % size,
                    "-depth", "24", "-SecurityTypes", "None", "-localhost",
                    "-nolisten", "tcp", "-rfbport", "-1"]
+        elif server == "Xorg":
+            conf = os.path.join(self.workdir, "dummy.conf")
+            with open(conf, "w") as f:
+                f.write(XORG_DUMMY)
+            confdir = os.path.join(self.workdir, "xorg.conf.d")  # none of the host's
+            os.makedirs(confdir, exist_ok=True)
+            cmd = ["Xorg", "-displayfd", str(wfd), "-config", conf, "-configdir", confdir,
+                   "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts", "vt63",
+                   "-logfile", os.path.join(self.workdir, "xorg.log")]
         else:
             cmd = ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "%dx%dx24" % size,
                    "-nolisten", "tcp"]
@@ -563,7 +614,8 @@ def case_mode_changed_meanwhile(s):
 
 def case_start_notes(s):
     """With TARNWICK_VERBOSE the start-up says what it chose, a line each:
-    the video driver, the guardian (running, with its pid) and the present,
+    the guardian (running, with its pid), the video driver, who switches the
+    mode (RandR, and on which monitor) and the present,
     shared memory or, on a server without MIT-SHM, SDL's window surface and
     why; the run goes on as any other and says nothing more."""
     s.env["TARNWICK_VERBOSE"] = "1"
@@ -571,12 +623,14 @@ def case_start_notes(s):
     lines = s.stderr_text().splitlines()
     present = ("tarnwick: present: SDL's window surface (display %s has no MIT-SHM)" % s.display
                if s.shm is False else "tarnwick: present: shared memory")
-    check(len(lines) == 3, "stderr was %r" % lines)
+    check(len(lines) == 4, "stderr was %r" % lines)
     m = re.fullmatch(r"tarnwick: guardian: watching the X display (\S+) \(pid (\d+)\)", lines[0])
     check(m is not None and m.group(1) == s.display, "not the guardian's note: %r" % lines[0])
     with open("/proc/%s/comm" % m.group(2)) as f:
         check(f.read().strip() == "tarnwick-guard", "pid %s is not the guardian" % m.group(2))
-    check(lines[1:] == ["tarnwick: video driver: x11 (allowed: x11)", present], "stderr was %r" % lines)
+    check(lines[1:] == ["tarnwick: video driver: x11 (allowed: x11)",
+                        "tarnwick: mode switch: RandR, on the monitor VNC-0 (under the pointer)",
+                        present], "stderr was %r" % lines)
     settle(s, 200, 200)
     s.x("xdotool", "click", "1")
     expect_clean_exit(s, "left click")
@@ -621,8 +675,9 @@ def cursor_tip_near(shot, tip, r):
 def scaled_frame_case(size):
     """Xvfb, which has no 640x480 mode, at `size`: the window covers the
     screen, the frame is scaled by the largest whole factor and centred on
-    black, the cursor is under the pointer, and a left click on the black
-    border ends the program."""
+    black, the cursor is under the pointer, the system pointer shows over
+    the black border alone, and a left click on the border ends the
+    program."""
     def run(s):
         s.start_server("Xvfb", size)
         s.start_program(screen=size)
@@ -656,6 +711,14 @@ def scaled_frame_case(size):
                 check(all(row[i] == row[i + 1] for i in range(0, w, k)),
                       "columns of one frame pixel differ on row %d" % y)
         check(s.screen_size() == size, "the screen changed to %dx%d" % s.screen_size())
+        # The system pointer shows over the black around the picture, not
+        # over the picture.
+        check(pointer_pixels(s) == 0, "the system pointer shows over the picture")
+        if x0 > 0 or y0 > 0:
+            settle(s, max(x0 // 2, 1), max(y0 // 2, 1))
+            check(pointer_pixels(s) > 0, "no system pointer over the black around the picture")
+            settle(s, x0 + 100, y0 + 100)
+            check(pointer_pixels(s) == 0, "the system pointer stays over the picture")
         # A click on the black border, outside the picture, still ends it.
         settle(s, max(x0 // 2, 1), max(y0 // 2, 1))
         s.x("xdotool", "click", "1")
@@ -867,6 +930,76 @@ def case_weston_headless(s):
         w.close()
 
 
+def case_monitors_two_copies(s):
+    """Two copies on one monitor, the first ending first: the first puts
+    the monitor back, and the second, which found it at 640x480 and so
+    switched nothing, covers it again at 1024x768 with the frame in its
+    middle; a left click then ends the second with the layout as it was at
+    the start."""
+    s.start_server("Xorg")
+    before = lay_out(s, "DUMMY0")
+    start_on_monitors(s, before, "DUMMY0")
+    first, first_err = s.prog, s.prog_err
+    s.prog, s.prog_err = None, None
+    try:
+        start_in(s, s.env)
+        time.sleep(1.0)
+        check(s.prog.poll() is None, "the second copy ended: %s" % s.stderr_text())
+        check(parse_outputs(s.x("xrandr", "--query"))["DUMMY0"][0] == "640x480+0+0",
+              "the second copy changed the monitor")
+        first.send_signal(signal.SIGTERM)
+        check(first.wait(timeout=3) == 0, "the first copy did not end cleanly on SIGTERM")
+        k, x0, y0 = fit(DESKTOP)
+        wait_frame_on_screen(s, k, x0, y0)
+        wins = [l for l in s.x("xwininfo", "-root", "-tree").splitlines() if '"Tarnwick"' in l]
+        check(len(wins) == 1 and "1024x768+0+0" in wins[0],
+              "the second copy's window is not over the 1024x768 monitor: %r" % wins)
+        click_to_end(s, (x0 + 300, y0 + 200), before, "second copy's left click")
+    finally:
+        stop(first, 3)
+        first_err.close()
+
+
+def floor_or_skip(s):
+    if s.floor is None:
+        raise Skip("tarnwick-floor is not built (--floor)")
+    return s.floor
+
+
+def case_floor_weston_headless(s):
+    """tarnwick-floor on a compositor without an input seat: the program's
+    one line (with its own name) and exit 1, not SDL's crash."""
+    floor = floor_or_skip(s)
+    check(shutil.which("weston") is not None, "weston is not installed")
+    w = Weston(s, "headless")
+    try:
+        r = subprocess.run([floor, "--rounds", "1", "--seconds", "1"],
+                           env=w.program_env(native=True), capture_output=True, text=True,
+                           timeout=20, stdin=subprocess.DEVNULL)
+        lines = r.stderr.strip().splitlines()
+        check(r.returncode == 1, "exit status %s, not 1: %r" % (r.returncode, r.stderr))
+        check(len(lines) == 1 and lines[0].startswith(
+            "tarnwick-floor: the Wayland compositor offers no input seat"),
+              "stderr was %r" % r.stderr)
+    finally:
+        w.close()
+
+
+def case_floor_no_bus_left(s):
+    """tarnwick-floor in a session without a D-Bus session bus: it runs its
+    round, and nothing it started outlives it."""
+    floor = floor_or_skip(s)
+    s.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    r = subprocess.run([floor, "--rounds", "1", "--seconds", "1"], env=s.env,
+                       capture_output=True, text=True, timeout=40, stdin=subprocess.DEVNULL)
+    check(r.returncode == 0, "exit status %s: %r" % (r.returncode, r.stderr))
+    deadline = time.monotonic() + 2
+    while processes_on(s.display) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    left = processes_on(s.display)
+    check(not left, "left running after tarnwick-floor: %s" % ", ".join(left))
+
+
 def case_lost_x_server(s):
     """The X server goes away under the running program: one line, exit 1."""
     s.start_program()
@@ -934,11 +1067,209 @@ def case_no_bus_left(s):
     check(not left, "left running after the program: %s" % ", ".join(left))
 
 
+# --- two monitors: Xorg's dummy outputs --------------------------------------
+
+def parse_outputs(query):
+    """The lit outputs of `xrandr --query`: name -> (geometry, primary, the
+    current mode's name and rate)."""
+    found, name = {}, None
+    for line in query.splitlines():
+        m = re.match(r"(\S+) connected (primary )?(\d+x\d+\+\d+\+\d+)", line)
+        if m:
+            name = m.group(1)
+            found[name] = [m.group(3), bool(m.group(2)), None]
+            continue
+        if not line.startswith(" "):
+            name = None
+        elif name is not None and "*" in line:
+            words = line.split()
+            found[name][2] = (words[0], next(w for w in words[1:] if "*" in w))
+    return {k: tuple(v) for k, v in found.items()}
+
+
+def lay_out(s, primary, left_mode="1024x768", left_rate=None):
+    """Two monitors side by side: DUMMY0 at `left_mode` (and `left_rate`) on
+    the left, DUMMY1 at 1024x768 right of it, the primary output `primary`.
+    Returns the layout as `xrandr --query` gives it."""
+    s.x("xrandr", "--addmode", "DUMMY1", "1024x768")
+    left = ["--output", "DUMMY0", "--mode", left_mode, "--pos", "0x0"]
+    if left_rate:
+        left += ["--rate", left_rate]
+    right = ["--output", "DUMMY1", "--mode", "1024x768", "--pos", "%sx0" % left_mode.split("x")[0]]
+    (left if primary == "DUMMY0" else right).append("--primary")
+    s.x("xrandr", *(left + right))
+    query = s.x("xrandr", "--query")
+    outs = parse_outputs(query)
+    check(sorted(outs) == ["DUMMY0", "DUMMY1"] and outs[primary][1],
+          "the dummy server did not take the layout: %r" % outs)
+    return query
+
+
+def check_switched(s, before, monitor):
+    """Only `monitor` is at 640x480, where it was; the other is as it was;
+    the window covers the switched monitor."""
+    was, now = parse_outputs(before), parse_outputs(s.x("xrandr", "--query"))
+    x, y = (int(v) for v in was[monitor][0].split("+")[1:])
+    check(now[monitor][0] == "640x480+%d+%d" % (x, y) and now[monitor][1] == was[monitor][1],
+          "%s is %s, not 640x480 in its place" % (monitor, now[monitor]))
+    for other in was:
+        if other != monitor:
+            check(now[other] == was[other], "%s changed from %s to %s"
+                  % (other, was[other], now[other]))
+    geo = s.window_geometry()
+    check(geo[:4] == (x, y, 640, 480), "window at %s, not over %s" % (geo[:4], monitor))
+
+
+def check_layout_back(s, before, how):
+    after = s.x("xrandr", "--query")
+    check(after == before, "after the %s xrandr --query differs:\n%s"
+          % (how, "\n".join(difflib.unified_diff(before.splitlines(), after.splitlines(),
+                                                 "before", "after", lineterm=""))))
+    print("after the %s: %s" % (how, parse_outputs(after)))
+
+
+def click_to_end(s, at, layout, how="left click"):
+    """A left click at `at` ends the program with status 0, nothing said,
+    and `xrandr --query` then reads `layout`."""
+    settle(s, *at)
+    s.x("xdotool", "click", "1")
+    status = s.wait_exit(3.0)
+    check(status == 0, "exit status %s after the %s: %s" % (status, how, s.stderr_text()))
+    check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
+    check_layout_back(s, layout, how)
+
+
+def start_on_monitors(s, before, monitor, preexec=None):
+    """The program started with the pointer on `monitor`: up once that
+    monitor is at 640x480 and the window covers it."""
+    was = parse_outputs(before)
+    x, y = (int(v) for v in was[monitor][0].split("+")[1:])
+    s.x("xdotool", "mousemove", str(x + 300), str(y + 200))
+    w = max(int(g.split("+")[1]) + (640 if name == monitor else int(g.split("x")[0]))
+            for name, (g, _, _) in was.items())
+    h = max(int(g.split("+")[2]) + (480 if name == monitor else int(g.split("x")[1].split("+")[0]))
+            for name, (g, _, _) in was.items())
+    s.start_program(preexec=preexec, screen=(w, h), window=(640, 480))
+    check_switched(s, before, monitor)
+    print("while running: %s" % parse_outputs(s.x("xrandr", "--query")))
+    return x, y
+
+
+def monitors_case(how, primary, monitor="DUMMY0", left_mode="1024x768", left_rate=None):
+    """Two monitors, the primary `primary`, the pointer on `monitor`: that
+    monitor alone is switched, and ending the program by `how` (a left
+    click, SIGTERM or SIGKILL) leaves `xrandr --query` as it was."""
+    def run(s):
+        s.start_server("Xorg")
+        before = lay_out(s, primary, left_mode, left_rate)
+        print("before: %s" % parse_outputs(before))
+        x, y = start_on_monitors(s, before, monitor, preexec=_no_core_dump)
+        if how == "click":
+            click_to_end(s, (x + 200, y + 200), before)
+            return
+        if how == "sigterm":
+            s.prog.send_signal(signal.SIGTERM)
+            status = s.wait_exit(3.0)
+            check(status == 0, "exit status %s after SIGTERM: %s" % (status, s.stderr_text()))
+            check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
+        else:
+            s.prog.send_signal(signal.SIGKILL)
+            check(s.wait_exit(5.0) == -signal.SIGKILL, "the program outlived SIGKILL")
+            desktop = parse_outputs(before)[monitor][0].split("+")[0]
+            want = "tarnwick: ended by signal 9; display restored to %s" % desktop
+            lines = wait_stderr_line(s, want, 2.0)
+            check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
+        check_layout_back(s, before, how.upper())
+    return run
+
+
+def _own_group():
+    # A job of its own, as a shell starts one: Ctrl+Z's stop then has a
+    # parent outside the group to report to.
+    os.setpgid(0, 0)
+    _die_with_parent()
+
+
+def process_state(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def case_monitors_ctrl_z(s):
+    """SIGTSTP (Ctrl+Z): the layout is back and the system pointer shows
+    while the program is stopped; SIGCONT switches the monitor again; a
+    left click then ends it with the layout as it was."""
+    s.start_server("Xorg")
+    before = lay_out(s, "DUMMY0")
+    x, y = start_on_monitors(s, before, "DUMMY0", preexec=_own_group)
+    settle(s, x + 200, y + 200)
+    check(pointer_pixels(s) == 0, "the system pointer shows over the picture")
+    s.prog.send_signal(signal.SIGTSTP)
+    deadline = time.monotonic() + 3
+    while process_state(s.prog.pid) != "T":
+        check(s.prog.poll() is None, "the program ended on SIGTSTP: %s" % s.stderr_text())
+        check(time.monotonic() < deadline, "the program did not stop on SIGTSTP")
+        time.sleep(0.02)
+    check_layout_back(s, before, "stop")
+    check(pointer_pixels(s) > 0, "the system pointer is hidden while the program is stopped")
+    s.prog.send_signal(signal.SIGCONT)
+    deadline = time.monotonic() + 5
+    while True:
+        geo = s.window_geometry()
+        if geo is not None and geo[4] == "IsViewable" and \
+                parse_outputs(s.x("xrandr", "--query"))["DUMMY0"][0] == "640x480+0+0":
+            break
+        check(time.monotonic() < deadline, "not switched again after SIGCONT")
+        time.sleep(0.05)
+    time.sleep(0.3)
+    check_switched(s, before, "DUMMY0")
+    settle(s, x + 210, y + 210)
+    check(pointer_pixels(s) == 0, "the system pointer shows over the picture after SIGCONT")
+    click_to_end(s, (x + 200, y + 200), before)
+
+
+def case_monitors_changed_under(s):
+    """Another program puts the program's monitor back to 1024x768 while it
+    runs: the window covers the monitor again with the frame in its middle;
+    the system pointer shows over the black around the picture and hides
+    over the picture; a left click ends the program and leaves the layout
+    as the other program set it."""
+    s.start_server("Xorg")
+    before = lay_out(s, "DUMMY1")
+    start_on_monitors(s, before, "DUMMY0")
+    s.x("xrandr", "--output", "DUMMY0", "--mode", "1024x768")
+    set_by_other = s.x("xrandr", "--query")
+    deadline = time.monotonic() + 3
+    while s.window_geometry()[:4] != (0, 0, 1024, 768):
+        check(time.monotonic() < deadline, "the window is at %s, not over the 1024x768 monitor"
+              % (s.window_geometry()[:4],))
+        time.sleep(0.05)
+    k, x0, y0 = fit(DESKTOP)
+    shot = wait_frame_on_screen(s, k, x0, y0)
+    for tip in ((x0 + 300, y0 + 250), (x0 + 30, y0 + 400)):
+        settle(s, *tip)
+        check_cursor_at(s.screenshot(), tip, k)
+        check(pointer_pixels(s) == 0, "the system pointer shows over the picture at %s" % (tip,))
+    for border in ((x0 // 2, 300), (500, y0 // 2), (1024 - x0 // 2, 700)):
+        settle(s, *border)
+        check(pointer_pixels(s) > 0, "no system pointer over the border at %s" % (border,))
+    settle(s, x0 + 320, y0 + 240)
+    check(pointer_pixels(s) == 0, "the system pointer stays over the picture")
+    click_to_end(s, (x0 + 320, y0 + 240), set_by_other)
+
+
 def case_no_display(s):
     # No server at all, and a display name that no server answers.
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
-    unused = dict(env, DISPLAY=":%d" % free_display_number())
+    number, lock = reserve_display_number()
+    try:
+        no_display_runs(s, env, dict(env, DISPLAY=":%d" % number))
+    finally:
+        os.unlink(lock)
+
+
+def no_display_runs(s, env, unused):
     for name, e in (("DISPLAY unset", env), ("DISPLAY " + unused["DISPLAY"], unused)):
         try:
             r = subprocess.run([s.binary], env=e, capture_output=True, text=True,
@@ -964,11 +1295,22 @@ def case_shm_present(s):
           % (r.returncode, r.stderr.strip()))
 
 
-def free_display_number():
+def reserve_display_number():
+    """A display number that no X server answers at, held for this script:
+    its lock file names this live process, so a server that looks for a
+    free number (-displayfd) passes it by. Returns the number and the lock
+    file, which the caller removes."""
     for n in range(150, 400):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and \
-           not os.path.exists("/tmp/.X%d-lock" % n):
-            return n
+        if os.path.exists("/tmp/.X11-unix/X%d" % n):
+            continue
+        lock = "/tmp/.X%d-lock" % n
+        try:
+            fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+        except FileExistsError:
+            continue
+        os.write(fd, b"%10d\n" % os.getpid())
+        os.close(fd)
+        return n, lock
     raise Failure("no free display number")
 
 
@@ -998,15 +1340,29 @@ CASES = {
     "lost_compositor": case_lost_compositor,
     "no_bus_left": case_no_bus_left,
     "start_notes": case_start_notes,
+    "monitors_click": monitors_case("click", "DUMMY0"),
+    "monitors_click_primary_right": monitors_case("click", "DUMMY1"),
+    "monitors_sigterm": monitors_case("sigterm", "DUMMY0"),
+    "monitors_sigterm_primary_right": monitors_case("sigterm", "DUMMY1"),
+    "monitors_sigkill": monitors_case("sigkill", "DUMMY0"),
+    "monitors_sigkill_primary_right": monitors_case("sigkill", "DUMMY1"),
+    "monitors_pointer_on_second": monitors_case("click", "DUMMY0", monitor="DUMMY1"),
+    "monitors_75hz_sigkill": monitors_case("sigkill", "DUMMY0", left_mode="1280x1024",
+                                           left_rate="75.02"),
+    "monitors_ctrl_z": case_monitors_ctrl_z,
+    "monitors_changed_under": case_monitors_changed_under,
+    "monitors_two_copies": case_monitors_two_copies,
+    "floor_weston_headless": case_floor_weston_headless,
+    "floor_no_bus_left": case_floor_no_bus_left,
 }
 # Cases that start a server of their own, and the program they need.
 OWN_SERVER = {"xvfb_1024x768": "Xvfb", "xvfb_1920x1080": "Xvfb",
-              "weston_headless": "weston"}
+              "weston_headless": "weston", "floor_weston_headless": "weston"}
 NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
                 "close_request", "sigkill", "sigsegv", "sigabrt", "sigquit",
                 "mode_changed_meanwhile", "openbox", "weston_wayland", "weston_xwayland",
                 "lost_x_server", "lost_compositor", "no_bus_left", "weston_no_gl",
-                "shm_present", "start_notes"}
+                "shm_present", "start_notes", "floor_no_bus_left"}
 
 PRESENT_CHECKED = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
                    "close_request", "xvfb_1024x768", "xvfb_1920x1080", "shm_present",
@@ -1045,6 +1401,7 @@ def main():
     ap.add_argument("--no-shm", action="store_true",
                     help="start the server without the MIT-SHM extension")
     ap.add_argument("--shm-check", help="the tarnwick-shm-check program (case shm_present)")
+    ap.add_argument("--floor", help="the tarnwick-floor program (cases floor_*)")
     args = ap.parse_args()
     if args.list:
         print("\n".join(ctest_list()))
@@ -1061,6 +1418,14 @@ def main():
     if args.case in OWN_SERVER and shutil.which(OWN_SERVER[args.case]) is None:
         print("SKIPPED: %s is not installed" % OWN_SERVER[args.case])
         return SKIP
+    if args.case.startswith("monitors_"):
+        if shutil.which("Xorg") is None or not os.path.exists(DUMMY_DRIVER):
+            print("SKIPPED: Xorg with the dummy driver is not installed (Debian packages "
+                  "xserver-xorg-core and xserver-xorg-video-dummy)")
+            return SKIP
+        if os.geteuid() != 0:
+            print("SKIPPED: Xorg without a graphics card starts only for root")
+            return SKIP
     # Ending by SIGTERM (as CTest may) still runs the clean-up below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     with tempfile.TemporaryDirectory(prefix="tarnwick-e2e-") as work:
@@ -1069,7 +1434,8 @@ def main():
         # leave it to the program.
         shm = False if args.no_shm else (True if args.case in PRESENT_CHECKED else None)
         s = Session(os.path.abspath(args.binary), work, shm=shm,
-                    shm_check=args.shm_check and os.path.abspath(args.shm_check))
+                    shm_check=args.shm_check and os.path.abspath(args.shm_check),
+                    floor=args.floor and os.path.abspath(args.floor))
         try:
             if args.case in NEEDS_SERVER:
                 # Room for a window that the frame is scaled x2 into.
@@ -1080,6 +1446,9 @@ def main():
             if s.prog is not None:
                 print("program stderr: %s" % s.stderr_text())
             return 1
+        except Skip as why:
+            print("SKIPPED: %s" % why)
+            return SKIP
         finally:
             s.close()
     print("ok %s" % args.case)
