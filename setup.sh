@@ -29,7 +29,8 @@ build_packages=(cmake g++ make pkg-config libsdl2-dev libjpeg62-turbo-dev
   libbenchmark-dev libpixman-1-dev libx11-dev libxrandr-dev libwayland-dev
   libxext-dev)
 # What the end-to-end tests drive the real program with: private X servers
-# that can change their screen size (Xvnc, Xvfb), a window manager, Wayland
+# that can change their screen size (Xvnc, Xvfb; Xorg's dummy driver with two
+# monitors), a window manager, Wayland
 # compositors (weston, XWayland), pointer control, window and screen
 # queries, screenshots:
 test_packages=(tigervnc-standalone-server xdotool x11-utils x11-xserver-utils
