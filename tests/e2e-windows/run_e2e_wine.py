@@ -124,6 +124,32 @@ def case_off_window(s):
     e2e.check(status == 0, "exit status %s after a left click: %s" % (status, s.stderr_text()))
 
 
+def case_command_line(wine_run, exe, workdir):
+    """--help, --version and a wrong argument, with no display: the text goes
+    to the standard output or error that Wine hands the program."""
+    env = e2e.no_display_env()
+
+    def run(args):
+        # Into files, not pipes: the Wine server that a run starts keeps its
+        # copies of the program's output open for seconds after the program.
+        with open(os.path.join(workdir, "out"), "w+") as out, \
+                open(os.path.join(workdir, "err"), "w+") as err:
+            r = subprocess.run([wine_run, exe] + args, env=env, stdout=out, stderr=err,
+                               timeout=60, stdin=subprocess.DEVNULL)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(r.args, r.returncode, out.read(), err.read())
+
+    e2e.check_command_line(run, "More in README.txt, beside tarnwick.exe.")
+
+
+def case_no_bus_left(s):
+    """Without a D-Bus session bus, nothing is left running once the program
+    has ended and Wine's own processes and server after it (a few seconds):
+    no dbus-launch or dbus-daemon started for Wine."""
+    e2e.case_no_bus_left(s, linger=20.0)
+
+
 def case_screenshot(s, out):
     """Not a probe: the running program's screen as a PNG, for looking at."""
     s.start_program()
@@ -141,6 +167,7 @@ CASES = {
     "sigterm": killed_case(signal.SIGTERM),
     "sighup": killed_case(signal.SIGHUP),
     "sigkill": killed_case(signal.SIGKILL),
+    "no_bus_left": case_no_bus_left,
 }
 OWN_SERVER = {"off_window": case_off_window}
 
@@ -151,7 +178,7 @@ def main():
     ap.add_argument("--wine-run", required=True)
     ap.add_argument("--prefix", required=True)
     ap.add_argument("--case", required=True, choices=sorted(CASES) + sorted(OWN_SERVER) +
-                    ["close", "end_session", "screenshot"])
+                    ["close", "end_session", "screenshot", "command_line"])
     ap.add_argument("--closer", default=None)
     ap.add_argument("--screenshot", default=None)
     args = ap.parse_args()
@@ -163,6 +190,19 @@ def main():
         if not os.path.isfile(path):
             print("run_e2e_wine.py: no such file %s" % path, file=sys.stderr)
             return 1
+    if args.case == "command_line":
+        os.environ["WINEPREFIX"] = os.path.abspath(args.prefix)
+        try:
+            with tempfile.TemporaryDirectory(prefix="tarnwick-e2e-wine-") as work:
+                case_command_line(os.path.abspath(args.wine_run), os.path.abspath(args.exe), work)
+        except e2e.Failure as f:
+            print("FAIL %s: %s" % (args.case, f))
+            return 1
+        finally:
+            subprocess.run([os.path.abspath(args.wine_run), "--kill"], stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=30)
+        print("ok %s" % args.case)
+        return 0
     if shutil.which("Xvnc") is None:
         print("SKIPPED: Xvnc is not installed (Debian package "
               "tigervnc-standalone-server)")
