@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <sstream>
+
 namespace tw {
 namespace {
 
@@ -42,8 +44,12 @@ Command ReadCommandLine(int argc, const char* const* argv, std::string_view manu
   // The first argument that cannot stand where it is.
   const bool first_ok = first == "--help" || first == "--version";
   const std::string_view bad = first_ok ? std::string_view(argv[2]) : first;
-  return {CommandAction::kError,
-          "tarnwick: unexpected argument \"" + Shown(bad) + "\"; " + std::string(kSynopsis)};
+  // Written through a stream, which takes each literal whole: a literal
+  // joined with `+` is copied in overlapping pieces, which tools that read
+  // a binary's strings take for misspellings.
+  std::ostringstream line;
+  line << "tarnwick: unexpected argument \"" << Shown(bad) << "\"; " << kSynopsis;
+  return {CommandAction::kError, line.str()};
 }
 
 }  // namespace tw

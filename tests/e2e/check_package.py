@@ -5,7 +5,8 @@ usage: check_package.py --deb FILE --e2e PATH
 
 Runs lintian on FILE (any error fails; warnings are printed), reads its
 control fields (name, version from the file name, architecture, a Depends
-worked out from the binary), unpacks it with `dpkg-deb -x` into a fresh
+worked out from the binary that names only libraries every release it is
+meant for has under that name, at the version asked for), unpacks it with `dpkg-deb -x` into a fresh
 folder and checks what lands there: the program, the manual page, the
 copyright and changelog, the menu entry that starts /usr/bin/tarnwick and
 the icons. Then runs that unpacked usr/bin/tarnwick through the left-click
@@ -25,6 +26,42 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_install import SIZES, desktop_entry, png_size, run  # noqa: E402
 from checks import Failure, check  # noqa: E402
+
+
+# What the package may depend on: libraries that Debian 12 and 13 and
+# Ubuntu 22.04 and 24.04 all have under this package name, with the same
+# soname, and the oldest version among them (Ubuntu 22.04's). A Depends on
+# anything else, or on a later version, would not install on all four.
+PORTABLE_LIBRARIES = {
+    "libc6": "2.35",
+    "libgcc-s1": "12",
+    "libstdc++6": "12",
+    "libsdl2-2.0-0": "2.0.20",
+    "libwayland-client0": "1.20.0",
+    "libx11-6": "2:1.7.5",
+    "libxext6": "2:1.3.4",
+    "libxrandr2": "2:1.5.2",
+}
+
+
+def check_depends(depends):
+    """Each item of Depends is one of PORTABLE_LIBRARIES, at most at its
+    version; the program's display libraries are among them."""
+    names = []
+    for item in [i.strip() for i in depends.split(",") if i.strip()]:
+        m = re.fullmatch(r"([a-z0-9][a-z0-9+.-]*)(?: \(>= ([^)\s]+)\))?", item)
+        check(m, "Depends item %r is not one package with at most a (>= version)" % item)
+        name, version = m.group(1), m.group(2)
+        check(name in PORTABLE_LIBRARIES, "Depends names %s, which is not one of the libraries "
+              "that every release has under that name: %s"
+              % (name, ", ".join(sorted(PORTABLE_LIBRARIES))))
+        if version:
+            r = run(["dpkg", "--compare-versions", version, "le", PORTABLE_LIBRARIES[name]])
+            check(r.returncode == 0, "Depends asks for %s (>= %s), later than the %s that "
+                  "the oldest release has" % (name, version, PORTABLE_LIBRARIES[name]))
+        names.append(name)
+    for lib in ("libc6", "libsdl2-2.0-0", "libx11-6", "libxrandr2"):
+        check(lib in names, "Depends %r does not name %s" % (depends, lib))
 
 
 def control_fields(deb):
@@ -61,8 +98,12 @@ def check_tree(root):
     check(os.path.isfile(man), "no manual page at %s" % man)
     with gzip.open(man, "rt", encoding="utf-8") as f:
         page = f.read()
-    for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "CONTROLS", "DISPLAY", "EXIT STATUS"):
+    for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONTROLS", "DISPLAY",
+                    "EXIT STATUS", "ENVIRONMENT", "SEE ALSO"):
         check(re.search(r"^\.SH %s$" % section, page, re.M), "the manual page has no %s" % section)
+    th = re.search(r'^\.TH TARNWICK 6 "([^"]*)"', page, re.M)
+    check(th and re.fullmatch(r"\d{4}-\d\d-\d\d", th.group(1)),
+          "the manual page's date is %r" % (th and th.group(1)))
 
     doc = os.path.join(usr, "share", "doc", "tarnwick")
     for name in ("copyright", "changelog.gz"):
@@ -98,10 +139,10 @@ def main():
         check(fields.get("Architecture") == "amd64", "Architecture is %r"
               % fields.get("Architecture"))
         depends = fields.get("Depends", "")
-        for lib in ("libc6", "libsdl2-2.0-0"):
-            check(re.search(r"(^|, )%s( |,|$)" % re.escape(lib), depends),
-                  "Depends %r does not name %s" % (depends, lib))
         print("Depends: %s" % depends)
+        check_depends(depends)
+        check("Recommends" not in fields and "Pre-Depends" not in fields,
+              "the package has Recommends or Pre-Depends: %r" % fields)
 
         check_lintian(deb)
 
