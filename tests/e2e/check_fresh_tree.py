@@ -48,7 +48,7 @@ class Tree:
         self.top = tempfile.mkdtemp(prefix="fresh-%s-" % release, dir=parent)
         self.root = os.path.join(self.top, "root")
         self.mirror = mirror
-        self.proc_mounted = False
+        self.mounts = []
         self.maker = None
         self.started = None
 
@@ -73,20 +73,32 @@ class Tree:
                           % (self.release, status, "\n  ".join(tail)))
         log(self.release, "fresh minimal tree made in %.0f s: %d packages, %d MB"
             % (seconds, len(self.packages()), self.megabytes()))
-        subprocess.run(["mount", "-t", "proc", "proc", os.path.join(self.root, "proc")],
-                       check=True)
-        self.proc_mounted = True
+        self.mount("proc", "proc")
 
-    def run(self, cmd, user=None, env=None, timeout=1800, **kw):
-        """Runs `cmd` (a list, or a shell line) in the tree, as root or `user`."""
+    def mount(self, kind, where):
+        """Mounts a new file system of `kind` (proc, tmpfs, sysfs) at `where`
+        in the tree; `unmount` takes them all away."""
+        path = os.path.join(self.root, where)
+        os.makedirs(path, exist_ok=True)
+        subprocess.run(["mount", "-t", kind, kind, path], check=True)
+        self.mounts.append(path)
+
+    def command(self, cmd, user=None, env=None):
+        """The chroot command line and environment that run `cmd` (a list,
+        or a shell line) in the tree, as root or as `user`."""
         if isinstance(cmd, str):
             cmd = ["sh", "-c", cmd]
+        full = dict(TREE_ENV)
         if user:
-            cmd = ["setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups",
-                   "--reset-env"] + cmd
-        full = dict(TREE_ENV, **(env or {}))
-        return subprocess.run(["chroot", self.root] + cmd, env=full, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=timeout, **kw)
+            cmd = ["setpriv", "--reuid=" + user, "--regid=" + user, "--init-groups"] + cmd
+            full.update(HOME="/home/" + user, USER=user, LOGNAME=user)
+        full.update(env or {})
+        return ["chroot", self.root] + cmd, full
+
+    def run(self, cmd, user=None, env=None, timeout=1800, **kw):
+        args, full = self.command(cmd, user, env)
+        return subprocess.run(args, env=full, stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=timeout, **kw)
 
     def packages(self):
         r = self.run(["dpkg-query", "-W", "-f", "${Package}\n"])
@@ -100,9 +112,8 @@ class Tree:
         if self.maker is not None and self.maker.poll() is None:
             self.maker.kill()
             self.maker.wait()
-        if self.proc_mounted:
-            subprocess.run(["umount", "--lazy", os.path.join(self.root, "proc")])
-            self.proc_mounted = False
+        while self.mounts:
+            subprocess.run(["umount", "--lazy", self.mounts.pop()])
 
     def remove(self):
         self.unmount()
