@@ -149,6 +149,10 @@ def run_mode(tree, src, mode, user, jobs, env_extra=None, display_session=None):
             seconds = time.monotonic() - w.started
             check(status == 0, "./setup.sh %s: status %d:\n%s" % (mode, status, w.tail()))
             log(tree.release, "./setup.sh %s: status 0 after %.0f s" % (mode, seconds))
+            # CTest's count, and what it skipped.
+            for line in w.lines:
+                if "tests passed" in line or "***Skipped" in line:
+                    log(tree.release, "  " + line.strip())
     finally:
         w.stop()
     return w
