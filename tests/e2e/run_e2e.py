@@ -73,9 +73,12 @@ class Session:
         rfd, wfd = os.pipe()
         log = open(os.path.join(self.workdir, "xserver.log"), "w")
         if server == "Xvnc":
+            # No VNC port; TigerVNC 1.13 and later refuse to start with no
+            # way in at all, so VNC gets a socket of its own in the workdir.
             cmd = ["Xvnc", "-displayfd", str(wfd), "-geometry", "%dx%d" % size,
                    "-depth", "24", "-SecurityTypes", "None", "-localhost",
-                   "-nolisten", "tcp", "-rfbport", "-1"]
+                   "-nolisten", "tcp", "-rfbport", "-1",
+                   "-rfbunixpath", os.path.join(self.workdir, "vnc.socket")]
         else:
             cmd = ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "%dx%dx24" % size,
                    "-nolisten", "tcp"]
