@@ -169,8 +169,8 @@ def add_user(tree, sudo):
     return "/home/" + USER
 
 
-def as_root(tree, line):
-    r = tree.run(line, timeout=3600)
+def as_root(tree, line, answer=None):
+    r = tree.run(line, timeout=3600, input=answer) if answer else tree.run(line, timeout=3600)
     check(r.returncode == 0, "%s: %s" % (line, (r.stdout + r.stderr).strip()[-2000:]))
 
 
@@ -262,7 +262,9 @@ def main():
                           "build/ was made")
                     log(tree.release, "without sudo: status 1, %r" % lines[0])
                     start = time.monotonic()
-                    as_root(tree, lines[0].split(marker, 1)[1])
+                    # As a person would: the command as it stands, and a yes to
+                    # apt-get's question.
+                    as_root(tree, lines[0].split(marker, 1)[1], answer="y\n")
                     report_installed(tree, before, time.monotonic() - start,
                                      "the command it named, as root")
                     before = installed_sizes(tree)

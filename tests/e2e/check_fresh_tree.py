@@ -97,8 +97,10 @@ class Tree:
 
     def run(self, cmd, user=None, env=None, timeout=1800, **kw):
         args, full = self.command(cmd, user, env)
-        return subprocess.run(args, env=full, stdin=subprocess.DEVNULL, capture_output=True,
-                              text=True, timeout=timeout, **kw)
+        if "input" not in kw:
+            kw["stdin"] = subprocess.DEVNULL
+        return subprocess.run(args, env=full, capture_output=True, text=True, timeout=timeout,
+                              **kw)
 
     def packages(self):
         r = self.run(["dpkg-query", "-W", "-f", "${Package}\n"])

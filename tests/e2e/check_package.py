@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_install import SIZES, desktop_entry, png_size, run  # noqa: E402
+from check_install import INSTALLED, SIZES, desktop_entry, files_under, png_size, run  # noqa: E402
 from checks import Failure, check  # noqa: E402
 
 
@@ -91,6 +91,10 @@ def check_lintian(deb):
 
 def check_tree(root):
     usr = os.path.join(root, "usr")
+    files = files_under(root)
+    want = {os.path.join("usr", f) for f in INSTALLED}
+    check(files == want, "the package's files differ from the list: %s more, %s missing"
+          % (sorted(files - want), sorted(want - files)))
     binary = os.path.join(usr, "bin", "tarnwick")
     check(os.path.isfile(binary) and os.access(binary, os.X_OK), "no program at %s" % binary)
 
