@@ -58,7 +58,8 @@ def check_depends(depends):
         if version:
             r = run(["dpkg", "--compare-versions", version, "le", PORTABLE_LIBRARIES[name]])
             check(r.returncode == 0, "Depends asks for %s (>= %s), later than the %s that "
-                  "the oldest release has" % (name, version, PORTABLE_LIBRARIES[name]))
+                  "the oldest release has: a package built here would not install there; "
+                  "build it on Debian 12" % (name, version, PORTABLE_LIBRARIES[name]))
         names.append(name)
     for lib in ("libc6", "libsdl2-2.0-0", "libx11-6", "libxrandr2"):
         check(lib in names, "Depends %r does not name %s" % (depends, lib))
