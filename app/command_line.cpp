@@ -39,7 +39,7 @@ Command ReadCommandLine(int argc, const char* const* argv, std::string_view manu
             std::string(kSynopsis) + "\n" + std::string(kUsage) + std::string(manual) + "\n"};
   }
   if (argc == 2 && first == "--version") {
-    return {CommandAction::kVersion, "tarnwick " TW_VERSION "\n"};
+    return {CommandAction::kVersion, std::string("tarnwick ") + TW_VERSION + "\n"};
   }
   // The first argument that cannot stand where it is.
   const bool first_ok = first == "--help" || first == "--version";
