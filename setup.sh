@@ -126,7 +126,8 @@ run_windows() {
   rm -f build-windows/tarnwick-*-windows.zip
   (cd build-windows && cpack -G ZIP)
   echo "Built build-windows/tarnwick.exe and build-windows/tarnwick-*-windows.zip" \
-       "(run: wine build-windows/tarnwick.exe; tests: ctest --test-dir build-windows)"
+       "(tests: ctest --test-dir build-windows; running it under Wine: README.md," \
+       "\"The Windows program\")"
 }
 
 run_package() {
