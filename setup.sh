@@ -1,86 +1,132 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything into build/, then:
-#   ./setup.sh demo      starts the demo;
-#   ./setup.sh test      runs every test of the Linux build;
-#   ./setup.sh windows   cross-builds build-windows/tarnwick.exe (its font,
-#                        photograph pixels and icon come from the host build
-#                        in build/) and its zip, tarnwick-<version>-windows.zip;
-#   ./setup.sh package   makes the Debian package build/tarnwick_<version>_amd64.deb,
-#                        checks it with lintian and runs the program from its
-#                        unpacked tree;
-#   ./setup.sh lint      checks the sources' format and runs cppcheck on them;
-#   ./setup.sh web       builds the web page into build-web/ with emscripten
-#                        (its font and photograph pixels from build/) and
-#                        serves it on 127.0.0.1:8000, printing the address;
-#                        TARNWICK_WEB=test runs its tests instead and exits
-#                        (tools/web.sh).
+# ./setup.sh MODE: installs the Debian packages that MODE needs and are
+# missing, then:
+#   demo      builds the program alone into build/ and starts build/tarnwick;
+#   test      builds everything into build/ (the program, its tests, the
+#             benchmarks and tools) and runs every test of the Linux build;
+#   windows   cross-builds build-windows/tarnwick.exe (its font, photograph
+#             pixels and icon come from the host build in build/) and its zip,
+#             tarnwick-<version>-windows.zip;
+#   package   makes the Debian package build/tarnwick_<version>_amd64.deb,
+#             checks it with lintian and runs the program from its unpacked
+#             tree;
+#   lint      checks the sources' format and runs cppcheck on them;
+#   web       builds the web page into build-web/ with emscripten (its font
+#             and photograph pixels from build/) and serves it on
+#             127.0.0.1:8000, printing the address; TARNWICK_WEB=test runs
+#             its tests instead and exits (tools/web.sh).
+# As root it runs apt-get itself; otherwise through sudo; where there is no
+# sudo either, it names the command to run as root and stops.
 # Builds and tests use every core; TARNWICK_JOBS=N uses N.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-usage() { echo "usage: ./setup.sh demo|test|windows|package|lint|web" >&2; exit 2; }
-[ $# -eq 1 ] || usage
-mode=$1
-case "$mode" in demo|test|windows|package|lint|web) ;; *) usage ;; esac
+# Debian packages, by what needs them. The program: the compiler and build
+# tools, the desktop libraries, and what the build runs (the JPEG decoder of
+# the photograph, FreeType and the bitmap font it bakes, zlib for the icons).
+program=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev libxrandr-dev
+  libwayland-dev libjpeg-dev libfreetype-dev fonts-terminus-otb zlib1g-dev)
+# The unit tests, the benchmarks (Google Benchmark, pixman) and
+# tarnwick-capture (giflib).
+test_libraries=(libgtest-dev libbenchmark-dev libpixman-1-dev libgif-dev)
+# A private X server that can change its screen size, pointer control and
+# window and screen queries: what drives the real program.
+x_server=(tigervnc-standalone-server xdotool x11-utils x11-xserver-utils python3)
+# The rest of the end-to-end tests: screenshots, a server without a
+# 640x480 mode, a window manager, Wayland compositors, D-Bus's auto-launcher
+# (to see that nothing is left running), the menu entry's validator.
+desktops=(imagemagick xvfb openbox weston xwayland libgl1-mesa-dri dbus-x11
+  desktop-file-utils)
+# Two monitors side by side: Xorg with the dummy driver's outputs.
+two_monitors=(xserver-xorg-core xserver-xorg-video-dummy)
 
-# Debian packages. The build:
-build_packages=(cmake g++ make pkg-config libsdl2-dev libjpeg62-turbo-dev
-  libfreetype-dev fonts-terminus-otb zlib1g-dev libgif-dev libgtest-dev
-  libbenchmark-dev libpixman-1-dev libx11-dev libxrandr-dev libwayland-dev
-  libxext-dev)
-# What the end-to-end tests drive the real program with: private X servers
-# that can change their screen size (Xvnc, Xvfb; Xorg's dummy driver with two
-# monitors), a window manager, Wayland
-# compositors (weston, XWayland), pointer control, window and screen
-# queries, screenshots:
-test_packages=(tigervnc-standalone-server xdotool x11-utils x11-xserver-utils
-  imagemagick python3 desktop-file-utils xvfb openbox weston xwayland dbus-x11
-  libgl1-mesa-dri xserver-xorg-core xserver-xorg-video-dummy)
-# The Windows build: the mingw-w64 cross compiler, Wine to run its tests,
-# icoutils to read the exe's resources back.
-windows_packages=(g++-mingw-w64-x86-64-posix wine64 icoutils)
-# The Debian package: dpkg-shlibdeps and file for its Depends, lintian.
-package_packages=(dpkg-dev file lintian)
-# The source checks.
+# What each mode installs: MODE_packages (a mode is one such array and one
+# line of the case at the end).
+demo_packages=("${program[@]}")
+test_packages=("${program[@]}" "${test_libraries[@]}" "${x_server[@]}" "${desktops[@]}"
+  "${two_monitors[@]}")
+# The cross compiler, GoogleTest's sources, Wine (wine gives the `wine`
+# command), icoutils to read the exe's resources back, and the X servers and
+# screenshots of its end-to-end tests.
+windows_packages=("${program[@]}" g++-mingw-w64-x86-64-posix googletest wine64 wine icoutils
+  "${x_server[@]}" imagemagick xvfb "${two_monitors[@]}")
+# dpkg-shlibdeps and file for the package's Depends, lintian, and
+# debootstrap for tests/e2e/check_fresh_tree.py.
+package_packages=("${program[@]}" dpkg-dev file lintian debootstrap "${x_server[@]}")
 lint_packages=(clang-format cppcheck)
 # The web page: emscripten and node; GoogleTest's sources for its unit
-# tests; Chromium, its driver and selenium for its browser tests, with
+# tests; tarnwick-capture (giflib), which its first frames are checked
+# against; Chromium, its driver and selenium for its browser tests, with
 # ImageMagick to read their screenshots.
-web_packages=(emscripten nodejs googletest chromium chromium-driver python3-selenium python3
-  imagemagick)
+web_packages=("${program[@]}" libgif-dev emscripten nodejs googletest chromium chromium-driver
+  python3-selenium python3 imagemagick)
 
-packages=()
-case "$mode" in
-  demo) packages+=("${build_packages[@]}") ;;
-  test) packages+=("${build_packages[@]}" "${test_packages[@]}") ;;
-  windows) packages+=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
-  package) packages+=("${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
-  lint) packages+=("${lint_packages[@]}") ;;
-  web) packages+=("${build_packages[@]}" "${web_packages[@]}") ;;
-esac
+usage() {
+  local modes
+  modes=$(compgen -A variable | sed -n 's/_packages$//p' | paste -sd '|')
+  echo "usage: ./setup.sh $modes" >&2
+  exit 2
+}
+[ $# -eq 1 ] || usage
+mode=$1
+[[ $mode =~ ^[a-z]+$ ]] && declare -p "${mode}_packages" >/dev/null 2>&1 || usage
+declare -n packages="${mode}_packages"
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_missing() {
+  if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+    echo "setup.sh: installs with apt (Debian, Ubuntu), which this system does not have;" \
+         "README.md, \"Other distributions\", says what to install and how to build" >&2
+    exit 1
+  fi
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  local command="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+  local as_root=(env DEBIAN_FRONTEND=noninteractive)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "setup.sh: $mode needs ${#missing[@]} packages that are not installed; as root, run: $command" >&2
+      exit 1
+    fi
+    as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+  fi
+  echo "Installing ${#missing[@]} packages: ${missing[*]}"
+  if ! "${as_root[@]}" apt-get update -qq ||
+     ! "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+    echo "setup.sh: the packages could not be installed; as root, run: $command" >&2
+    exit 1
+  fi
+}
 
-if [ "$mode" = lint ]; then
-  exec tools/check_sources.sh
-fi
-
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-if [ "$mode" = web ]; then
-  exec tools/web.sh "${TARNWICK_WEB:-serve}"
-fi
 jobs=${TARNWICK_JOBS:-$(nproc)}
-if [ "$mode" = windows ]; then
+
+# Configures build/. A new one gets only what the program needs, unless
+# the options given ask for more; one that an earlier mode configured keeps
+# what it has.
+configure() {
+  local lean=()
+  [ -f build/CMakeCache.txt ] ||
+    lean=(-DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF -DTARNWICK_TOOLS=OFF)
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${lean[@]}" "$@"
+}
+
+run_demo() {
+  configure
+  cmake --build build -j"$jobs" --target tarnwick
+  exec ./build/tarnwick
+}
+
+run_test() {
+  configure -DTARNWICK_TESTS=ON -DTARNWICK_BENCH=ON -DTARNWICK_TOOLS=ON
+  cmake --build build -j"$jobs"
+  ctest --test-dir build --output-on-failure -j"$jobs"
+}
+
+run_windows() {
+  configure
   # Only what the cross build takes from the host: the baked font, the
   # decoded photograph and the painted icon.
   cmake --build build -j"$jobs" --target tw_fixed_font tw_photo_pixels tarnwick_ico
@@ -93,18 +139,31 @@ if [ "$mode" = windows ]; then
   rm -f build-windows/tarnwick-*-windows.zip
   (cd build-windows && cpack -G ZIP)
   echo "Built build-windows/tarnwick.exe and build-windows/tarnwick-*-windows.zip" \
-       "(tests: ctest --test-dir build-windows)"
-  exit 0
-fi
-cmake --build build -j"$jobs"
+       "(tests: ctest --test-dir build-windows; running it under Wine: README.md," \
+       "\"The Windows program\")"
+}
 
+run_package() {
+  configure
+  cmake --build build -j"$jobs"
+  rm -f build/tarnwick_*.deb
+  (cd build && cpack -G DEB)
+  local deb
+  deb=$(ls build/tarnwick_*_amd64.deb)
+  python3 tests/e2e/check_package.py --deb "$deb" --e2e tests/e2e/run_e2e.py
+}
+
+run_web() {
+  configure -DTARNWICK_TOOLS=ON
+  exec tools/web.sh "${TARNWICK_WEB:-serve}"
+}
+
+install_missing "${packages[@]}"
 case "$mode" in
-  demo) exec ./build/tarnwick ;;
-  test) ctest --test-dir build --output-on-failure -j"$jobs" ;;
-  package)
-    rm -f build/tarnwick_*.deb
-    (cd build && cpack -G DEB)
-    deb=$(ls build/tarnwick_*_amd64.deb)
-    python3 tests/e2e/check_package.py --deb "$deb" --e2e tests/e2e/run_e2e.py
-    ;;
+  demo) run_demo ;;
+  test) run_test ;;
+  windows) run_windows ;;
+  package) run_package ;;
+  lint) exec tools/check_sources.sh ;;
+  web) run_web ;;
 esac

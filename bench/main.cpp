@@ -21,12 +21,23 @@
 
 namespace {
 
+// Whether a run ended in an error or was skipped: Google Benchmark 1.8 and
+// later say so in `skipped`, the 1.7 of Debian 12 in `error_occurred`.
+template <typename R>
+bool Failed(const R& r) {
+  if constexpr (requires { r.skipped; }) {
+    return static_cast<int>(r.skipped) != 0;
+  } else {
+    return r.error_occurred;
+  }
+}
+
 // The console report, remembering every repetition's time per iteration.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations <= 0 || r.error_occurred) continue;
+      if (r.run_type != Run::RT_Iteration || r.iterations <= 0 || Failed(r)) continue;
       times_[r.run_name.str()].push_back(r.real_accumulated_time * 1e9 /
                                          static_cast<double>(r.iterations));
     }

@@ -24,6 +24,19 @@ install(TARGETS tarnwick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Who answers for the package: its Maintainer field and the changelog's
 # signature (cmake/package.cmake).
 set(TARNWICK_CONTACT "The Tarnwick developers <tarnwick@users.noreply.invalid>")
+# The day this version was made, as the changelog signs it; the manual page
+# gives it as YYYY-MM-DD.
+set(TARNWICK_DATE "Wed, 23 Dec 2026 12:00:00 +0000")
+if(NOT TARNWICK_DATE MATCHES "^[A-Z][a-z][a-z], ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "TARNWICK_DATE is not a changelog date: ${TARNWICK_DATE}")
+endif()
+set(tw_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND tw_months "${CMAKE_MATCH_2}" tw_month)
+math(EXPR tw_month "${tw_month} + 1")
+if(tw_month LESS 10)
+  set(tw_month 0${tw_month})
+endif()
+set(TARNWICK_DAY ${CMAKE_MATCH_3}-${tw_month}-${CMAKE_MATCH_1})
 
 # The manual page and the changelog carry the project's version; both are
 # installed compressed, as Debian keeps them (gzip -n: no name or time

@@ -1,10 +1,11 @@
-# tw_add_listed_tests(PREFIX SCRIPT [TIMEOUT S] [RESOURCE_LOCK L] ARGS ...):
+# tw_add_listed_tests(PREFIX SCRIPT [TIMEOUT S] [RESOURCE_LOCK L]
+#                     [FIXTURES_REQUIRED F] ARGS ...):
 # one CTest test per line that `python3 SCRIPT --list` prints ("NAME ARG..."),
 # named PREFIX.NAME and run as `python3 SCRIPT ARGS... ARG...`, labelled e2e,
 # skipped on status 77. The scripts hold the one list of their cases; CTest
 # takes it from them, and a change to the script configures the build again.
 function(tw_add_listed_tests prefix script)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TIMEOUT;RESOURCE_LOCK" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TIMEOUT;RESOURCE_LOCK;FIXTURES_REQUIRED" "ARGS")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
   execute_process(COMMAND ${TW_PYTHON3} ${script} --list
                   OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
@@ -25,6 +26,9 @@ function(tw_add_listed_tests prefix script)
     endif()
     if(arg_RESOURCE_LOCK)
       set_tests_properties(${prefix}.${name} PROPERTIES RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+    endif()
+    if(arg_FIXTURES_REQUIRED)
+      set_tests_properties(${prefix}.${name} PROPERTIES FIXTURES_REQUIRED ${arg_FIXTURES_REQUIRED})
     endif()
   endforeach()
 endfunction()

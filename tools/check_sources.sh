@@ -15,11 +15,20 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null ||
        -name '*.cpp' -o -name '*.h')
 status=0
 
+# The style is clang-format 14's (Debian 12's); later versions break a few
+# lines differently from the same .clang-format, so with another version the
+# format is not checked, and the check says so.
+style_version=14
 unformatted=()
-for f in "${sources[@]}"; do
-  clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || unformatted+=("$f")
-done
-echo "clang-format: ${#sources[@]} files, ${#unformatted[@]} not in .clang-format's style"
+version=$(clang-format --version | sed -n 's/.*clang-format version \([0-9]*\).*/\1/p')
+if [ "$version" != "$style_version" ]; then
+  echo "clang-format: version ${version:-unknown}, not $style_version: the format is not checked"
+else
+  for f in "${sources[@]}"; do
+    clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || unformatted+=("$f")
+  done
+  echo "clang-format: ${#sources[@]} files, ${#unformatted[@]} not in .clang-format's style"
+fi
 if [ ${#unformatted[@]} -gt 0 ]; then
   printf '  %s\n' "${unformatted[@]}"
   echo "  (clang-format -i FILE writes it; clang-format FILE | diff FILE - shows how)"

@@ -38,7 +38,8 @@ def start_xvnc(workdir):
     rfd, wfd = os.pipe()
     p = subprocess.Popen(["Xvnc", "-displayfd", str(wfd), "-geometry", "1024x768", "-depth",
                           "24", "-SecurityTypes", "None", "-localhost", "-nolisten", "tcp",
-                          "-rfbport", "-1"], pass_fds=(wfd,), stdout=subprocess.DEVNULL,
+                          "-rfbport", "-1", "-rfbunixpath", os.path.join(workdir, "vnc.socket")],
+                         pass_fds=(wfd,), stdout=subprocess.DEVNULL,
                          stderr=open(os.path.join(workdir, "xvnc.log"), "w"),
                          preexec_fn=die_with_parent)
     os.close(wfd)

@@ -284,7 +284,11 @@ void SdlBackend::PaintBackColour() {
 void SdlBackend::ShowWindow() {
   SDL_ShowWindow(window_);
   // A window that cannot be drawn on would leave an invisible full-screen
-  // program: say so and stop instead.
+  // program: say so and stop instead. On Wayland SDL draws the window
+  // surface with OpenGL ES; where no GL can be loaded, SDL 2.32 crashes
+  // making the surface rather than failing, so GL is tried first.
+  if (wayland_ && SDL_GL_LoadLibrary(nullptr) != 0)
+    throw std::runtime_error(std::string("cannot draw on the window: ") + SDL_GetError());
   if (SDL_GetWindowSurface(window_) == nullptr)
     throw std::runtime_error(std::string("cannot draw on the window: ") + SDL_GetError());
   PaintBackColour();

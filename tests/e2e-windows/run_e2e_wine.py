@@ -188,6 +188,32 @@ def monitors_case(how, primary, monitor):
     return run
 
 
+def case_command_line(wine_run, exe, workdir):
+    """--help, --version and a wrong argument, with no display: the text goes
+    to the standard output or error that Wine hands the program."""
+    env = e2e.no_display_env()
+
+    def run(args):
+        # Into files, not pipes: the Wine server that a run starts keeps its
+        # copies of the program's output open for seconds after the program.
+        with open(os.path.join(workdir, "out"), "w+") as out, \
+                open(os.path.join(workdir, "err"), "w+") as err:
+            r = subprocess.run([wine_run, exe] + args, env=env, stdout=out, stderr=err,
+                               timeout=60, stdin=subprocess.DEVNULL)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(r.args, r.returncode, out.read(), err.read())
+
+    e2e.check_command_line(run, "More in README.txt, beside tarnwick.exe.")
+
+
+def case_no_bus_left(s):
+    """Without a D-Bus session bus, nothing is left running once the program
+    has ended and Wine's own processes and server after it (a few seconds):
+    no dbus-launch or dbus-daemon started for Wine."""
+    e2e.case_no_bus_left(s, linger=20.0)
+
+
 def case_screenshot(s, out):
     """Not a probe: the running program's screen as a PNG, for looking at."""
     s.start_program()
@@ -206,13 +232,15 @@ CASES = {
     "sighup": killed_case(signal.SIGHUP),
     "sigkill": killed_case(signal.SIGKILL),
     "mode_changed_meanwhile": case_mode_changed_meanwhile,
+    "no_bus_left": case_no_bus_left,
 }
 OWN_SERVER = {"refused_switch": case_refused_switch,
               "monitors_pointer_on_second": monitors_case("click", "DUMMY0", "DUMMY1"),
               "monitors_click_primary_right": monitors_case("click", "DUMMY1", "DUMMY0"),
               "monitors_sigkill": monitors_case("sigkill", "DUMMY0", "DUMMY0")}
-# Cases that take a tool of their own; "screenshot" is for a person, not CTest.
-WITH_TOOLS = ["close", "end_session"]
+# Cases that take a tool of their own, or no display; "screenshot" is for a
+# person, not CTest.
+WITH_TOOLS = ["close", "end_session", "command_line"]
 
 
 def ctest_list():
@@ -248,6 +276,19 @@ def main():
         if not os.path.isfile(path):
             print("run_e2e_wine.py: no such file %s" % path, file=sys.stderr)
             return 1
+    if args.case == "command_line":
+        os.environ["WINEPREFIX"] = os.path.abspath(args.prefix)
+        try:
+            with tempfile.TemporaryDirectory(prefix="tarnwick-e2e-wine-") as work:
+                case_command_line(os.path.abspath(args.wine_run), os.path.abspath(args.exe), work)
+        except e2e.Failure as f:
+            print("FAIL %s: %s" % (args.case, f))
+            return 1
+        finally:
+            subprocess.run([os.path.abspath(args.wine_run), "--kill"], stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=30)
+        print("ok %s" % args.case)
+        return 0
     if shutil.which("Xvnc") is None:
         print("SKIPPED: Xvnc is not installed (Debian package "
               "tigervnc-standalone-server)")

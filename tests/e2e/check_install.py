@@ -14,6 +14,7 @@ Exits 0 on success, 1 on failure.
 
 import argparse
 import os
+import shlex
 import shutil
 import struct
 import subprocess
@@ -22,6 +23,20 @@ import tempfile
 from checks import Failure, check
 
 SIZES = (48, 64, 128)
+# Every file an install puts under its prefix, as README lists them.
+INSTALLED = {"bin/tarnwick", "share/applications/tarnwick.desktop",
+             "share/man/man6/tarnwick.6.gz", "share/doc/tarnwick/copyright",
+             "share/doc/tarnwick/changelog.gz"} | \
+    {"share/icons/hicolor/%dx%d/apps/tarnwick.png" % (n, n) for n in SIZES}
+
+
+def files_under(top):
+    """Every file below `top`, as paths relative to it."""
+    found = set()
+    for d, _, names in os.walk(top):
+        for n in names:
+            found.add(os.path.relpath(os.path.join(d, n), top))
+    return found
 
 
 def png_size(path):
@@ -88,6 +103,10 @@ def main():
                 check(os.path.isfile(icon), "no icon at %s" % icon)
                 check(png_size(icon) == (n, n), "%s is %dx%d" % ((icon,) + png_size(icon)))
 
+            files = files_under(prefix)
+            check(files == INSTALLED, "installed files differ from the list: %s more, %s missing"
+                  % (sorted(files - INSTALLED), sorted(INSTALLED - files)))
+
             # The installed program on its own, away from the build tree.
             if shutil.which("Xvnc"):
                 r = run([sys.executable, args.e2e, "--binary", binary, "--case", "left_click"],
@@ -99,6 +118,14 @@ def main():
                 r = run([binary], cwd=work, env=env)
                 check(r.returncode != 0 and r.stderr.startswith("tarnwick: no graphical display found"),
                       "the installed program without a display: %r" % r.stderr)
+            # README's undo: every file the manifest lists goes, and none is
+            # left, whatever the prefix's name.
+            manifest = os.path.join(args.build, "install_manifest.txt")
+            r = subprocess.run("xargs -d '\\n' rm -- < %s" % shlex.quote(manifest), shell=True,
+                               capture_output=True, text=True, timeout=60)
+            check(r.returncode == 0, "removing what the manifest lists: %s" % r.stderr.strip())
+            left = files_under(prefix)
+            check(not left, "left after removing what the manifest lists: %s" % sorted(left))
         except Failure as e:
             print("FAIL install: %s" % e)
             return 1

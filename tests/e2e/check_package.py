@@ -5,7 +5,9 @@ usage: check_package.py --deb FILE --e2e PATH
 
 Runs lintian on FILE (any error fails; warnings are printed), reads its
 control fields (name, version from the file name, architecture, a Depends
-worked out from the binary), unpacks it with `dpkg-deb -x` into a fresh
+worked out from the binary that names only libraries every release it is
+meant for has under that name, and on Debian 12 at versions they all
+have), unpacks it with `dpkg-deb -x` into a fresh
 folder and checks what lands there: the program, the manual page, the
 copyright and changelog, the menu entry that starts /usr/bin/tarnwick and
 the icons. Then runs that unpacked usr/bin/tarnwick through the left-click
@@ -23,8 +25,67 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_install import SIZES, desktop_entry, png_size, run  # noqa: E402
+from check_install import INSTALLED, SIZES, desktop_entry, files_under, png_size, run  # noqa: E402
 from checks import Failure, check  # noqa: E402
+
+
+# What the package may depend on: libraries that Debian 12 and 13 and
+# Ubuntu 22.04 and 24.04 all have under this package name, with the same
+# soname, and the oldest version among them (Ubuntu 22.04's). A Depends on
+# anything else, or on a later version, would not install on all four.
+PORTABLE_LIBRARIES = {
+    "libc6": "2.35",
+    "libgcc-s1": "12",
+    "libstdc++6": "12",
+    "libsdl2-2.0-0": "2.0.20",
+    "libwayland-client0": "1.20.0",
+    "libx11-6": "2:1.7.5",
+    "libxext6": "2:1.3.4",
+    "libxrandr2": "2:1.5.2",
+}
+
+
+def built_on_oldest():
+    """Whether this machine is Debian 12, the oldest Debian the package is
+    for: built there, it must install on every release of the table."""
+    fields = {}
+    try:
+        with open("/etc/os-release") as f:
+            for line in f:
+                k, _, v = line.strip().partition("=")
+                fields[k] = v.strip('"')
+    except OSError:
+        return False
+    return fields.get("ID") == "debian" and fields.get("VERSION_ID") == "12"
+
+
+def check_depends(depends, strict):
+    """Each item of Depends is one of PORTABLE_LIBRARIES, and the program's
+    display libraries are among them. With `strict`, each is asked for at
+    most at the table's version; otherwise a later one is a note: built on
+    a newer release, the package takes that release's C library and
+    runtime (its headers pick newer symbol versions), and is for that
+    release and later ones."""
+    names, later = [], []
+    for item in [i.strip() for i in depends.split(",") if i.strip()]:
+        m = re.fullmatch(r"([a-z0-9][a-z0-9+.-]*)(?: \(>= ([^)\s]+)\))?", item)
+        check(m, "Depends item %r is not one package with at most a (>= version)" % item)
+        name, version = m.group(1), m.group(2)
+        check(name in PORTABLE_LIBRARIES, "Depends names %s, which is not one of the libraries "
+              "that every release has under that name: %s"
+              % (name, ", ".join(sorted(PORTABLE_LIBRARIES))))
+        if version and run(["dpkg", "--compare-versions", version, "le",
+                            PORTABLE_LIBRARIES[name]]).returncode != 0:
+            later.append("%s (>= %s), later than the %s of the oldest release"
+                         % (name, version, PORTABLE_LIBRARIES[name]))
+        names.append(name)
+    for lib in ("libc6", "libsdl2-2.0-0", "libx11-6", "libxrandr2"):
+        check(lib in names, "Depends %r does not name %s" % (depends, lib))
+    if later:
+        check(not strict, "Depends asks for %s: it would not install on every release it is "
+              "for" % "; ".join(later))
+        print("note: Depends asks for %s: built here, the package is for this release and "
+              "later ones; built on Debian 12, it installs on all of them" % "; ".join(later))
 
 
 def control_fields(deb):
@@ -54,6 +115,10 @@ def check_lintian(deb):
 
 def check_tree(root):
     usr = os.path.join(root, "usr")
+    files = files_under(root)
+    want = {os.path.join("usr", f) for f in INSTALLED}
+    check(files == want, "the package's files differ from the list: %s more, %s missing"
+          % (sorted(files - want), sorted(want - files)))
     binary = os.path.join(usr, "bin", "tarnwick")
     check(os.path.isfile(binary) and os.access(binary, os.X_OK), "no program at %s" % binary)
 
@@ -61,8 +126,12 @@ def check_tree(root):
     check(os.path.isfile(man), "no manual page at %s" % man)
     with gzip.open(man, "rt", encoding="utf-8") as f:
         page = f.read()
-    for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "CONTROLS", "DISPLAY", "EXIT STATUS"):
+    for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONTROLS", "DISPLAY",
+                    "EXIT STATUS", "ENVIRONMENT", "SEE ALSO"):
         check(re.search(r"^\.SH %s$" % section, page, re.M), "the manual page has no %s" % section)
+    th = re.search(r'^\.TH TARNWICK 6 "([^"]*)"', page, re.M)
+    check(th and re.fullmatch(r"\d{4}-\d\d-\d\d", th.group(1)),
+          "the manual page's date is %r" % (th and th.group(1)))
 
     doc = os.path.join(usr, "share", "doc", "tarnwick")
     for name in ("copyright", "changelog.gz"):
@@ -98,10 +167,10 @@ def main():
         check(fields.get("Architecture") == "amd64", "Architecture is %r"
               % fields.get("Architecture"))
         depends = fields.get("Depends", "")
-        for lib in ("libc6", "libsdl2-2.0-0"):
-            check(re.search(r"(^|, )%s( |,|$)" % re.escape(lib), depends),
-                  "Depends %r does not name %s" % (depends, lib))
         print("Depends: %s" % depends)
+        check_depends(depends, strict=built_on_oldest())
+        check("Recommends" not in fields and "Pre-Depends" not in fields,
+              "the package has Recommends or Pre-Depends: %r" % fields)
 
         check_lintian(deb)
 

@@ -116,9 +116,12 @@ class Session:
         rfd, wfd = os.pipe()
         log = open(os.path.join(self.workdir, "xserver.log"), "w")
         if server == "Xvnc":
+            # No VNC port; TigerVNC 1.13 and later refuse to start with no
+            # way in at all, so VNC gets a socket of its own in the workdir.
             cmd = ["Xvnc", "-displayfd", str(wfd), "-geometry", "%dx%d" % size,
                    "-depth", "24", "-SecurityTypes", "None", "-localhost",
-                   "-nolisten", "tcp", "-rfbport", "-1"]
+                   "-nolisten", "tcp", "-rfbport", "-1",
+                   "-rfbunixpath", os.path.join(self.workdir, "vnc.socket")]
         elif server == "Xorg":
             conf = os.path.join(self.workdir, "dummy.conf")
             with open(conf, "w") as f:
@@ -1050,9 +1053,10 @@ def processes_on(display):
     return found
 
 
-def case_no_bus_left(s):
+def case_no_bus_left(s, linger=2.0):
     """A session without a D-Bus session bus: nothing the program started
-    (an auto-launched dbus-daemon, say) outlives it."""
+    (an auto-launched dbus-daemon, say) outlives it by more than `linger`
+    seconds."""
     s.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     if shutil.which("dbus-launch") is None:
         print("note: dbus-launch (dbus-x11) is not installed, so nothing could be auto-launched")
@@ -1060,7 +1064,7 @@ def case_no_bus_left(s):
     settle(s, 200, 200)
     s.x("xdotool", "click", "1")
     expect_clean_exit(s, "left click")
-    deadline = time.monotonic() + 2
+    deadline = time.monotonic() + linger
     while processes_on(s.display) and time.monotonic() < deadline:
         time.sleep(0.05)
     left = processes_on(s.display)
@@ -1260,8 +1264,7 @@ def case_monitors_changed_under(s):
 
 def case_no_display(s):
     # No server at all, and a display name that no server answers.
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
+    env = no_display_env()
     number, lock = reserve_display_number()
     try:
         no_display_runs(s, env, dict(env, DISPLAY=":%d" % number))
@@ -1283,6 +1286,50 @@ def no_display_runs(s, env, unused):
         check("DISPLAY and WAYLAND_DISPLAY are not set" in lines[0] if "unset" in name
               else "the X display %s does not answer" % unused["DISPLAY"] in lines[0],
               "%s: the line does not say why: %r" % (name, lines[0]))
+
+
+def check_command_line(run, manual):
+    """--help and --version print to the standard output and exit 0, any
+    other argument is one line on the standard error and status 2, all of
+    them without a display: a program that opened one would fail here.
+    `run(args)` runs the program with those arguments and no display;
+    `manual` is the usage's last line."""
+    def ran(args):
+        try:
+            r = run(args)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s: the program kept running" % (args,))
+        return r.returncode, r.stdout.replace("\r\n", "\n"), r.stderr.replace("\r\n", "\n")
+
+    status, out, err = ran(["--help"])
+    lines = out.splitlines()
+    check(status == 0 and err == "", "--help: status %s, stderr %r" % (status, err))
+    check(lines and lines[0] == "usage: tarnwick [--help | --version]" and lines[-1] == manual,
+          "--help printed %r" % out)
+    check(any("left mouse button" in l and "quits" in l for l in lines),
+          "--help does not give the controls: %r" % out)
+    status, out, err = ran(["--version"])
+    check(status == 0 and err == "" and re.fullmatch(r"tarnwick \d+\.\d+\.\d+\n", out),
+          "--version: status %s, stdout %r, stderr %r" % (status, out, err))
+    for args in (["--bogus"], ["demo"], ["--help", "--version"], ["-h"]):
+        status, out, err = ran(args)
+        lines = err.splitlines()
+        check(status == 2 and out == "" and len(lines) == 1 and
+              lines[0].startswith("tarnwick: unexpected argument") and
+              lines[0].endswith("usage: tarnwick [--help | --version]"),
+              "%s: status %s, stdout %r, stderr %r" % (args, status, out, err))
+
+
+def no_display_env():
+    return {k: v for k, v in os.environ.items()
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
+
+
+def case_command_line(s):
+    env = no_display_env()
+    check_command_line(lambda args: subprocess.run(
+        [s.binary] + args, env=env, capture_output=True, text=True, timeout=10,
+        stdin=subprocess.DEVNULL), "The manual: man 6 tarnwick")
 
 
 def case_shm_present(s):
@@ -1323,6 +1370,7 @@ CASES = {
     "sighup": case_sighup,
     "close_request": case_close_request,
     "no_display": case_no_display,
+    "command_line": case_command_line,
     "shm_present": case_shm_present,
     "sigkill": crash_case(signal.SIGKILL),
     "sigsegv": crash_case(signal.SIGSEGV),

@@ -23,9 +23,14 @@ constexpr const char* kUsage =
 
 int Usage(const std::string& why) { return capture::UsageError(kUsage, why); }
 
-// A whole 32-bit signed decimal number, optionally signed.
+// A whole 32-bit decimal number with at most one sign, '+' or '-'.
 bool ParseInt(std::string_view text, int32_t* out) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  // from_chars reads a '-' but no '+': take the '+' here, and nothing that
+  // from_chars would read as a second sign after it.
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return false;
+  }
   if (text.empty()) return false;
   int32_t v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);

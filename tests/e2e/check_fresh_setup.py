@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""Runs ./setup.sh, or the plain CMake build, on a fresh minimal Debian tree.
+
+usage: check_fresh_setup.py --release NAME --mode MODE --as WHO
+                            [--rev REV] [--jobs N] [--mirror URL] [--work DIR] [--keep]
+
+Makes a fresh minimal tree of the release with debootstrap (see
+check_fresh_tree.py), puts the sources of commit REV of this repository
+(HEAD by default) in a home folder there, and runs `./setup.sh MODE` with
+TARNWICK_JOBS=N (2 by default) as WHO:
+  root   as root: it installs with apt-get itself;
+  sudo   as a user who may use sudo (sudo is installed first, and the user
+         may use it without a password): it installs through sudo, with no
+         debconf complaint about its front end;
+  user   as a user, on a tree without sudo: it prints one line naming the
+         command to run as root, exits 1 and builds nothing; then that
+         command is run as root, and ./setup.sh MODE again as the user, which
+         now needs to install nothing;
+  plain  no setup.sh: as root, apt-get installs the libraries that README's
+         "Other distributions" names, the bitmap font is moved away from
+         Debian's path, and as a user the plain CMake commands of README
+         build the program alone (TARNWICK_FONT_FILE naming the font's new
+         place) and install it into ~/.local, whose tarnwick then runs.
+MODE demo (and WHO plain) ends with the program on an Xvnc of this
+machine's: the time from the start to the first picture is measured, and a
+left click must end the program with the display restored. Other modes
+must end with status 0. Prints what the run installed (packages, installed
+size) and how long each part took. Needs root; exits 0 on success, 1 on
+failure.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_e2e as e2e  # noqa: E402
+from check_fresh_tree import Tree, log  # noqa: E402
+from checks import Failure, check  # noqa: E402
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+USER = "newcomer"
+# README's "Other distributions", as Debian names those libraries and tools.
+PLAIN_PACKAGES = ["cmake", "g++", "make", "pkg-config", "libsdl2-dev", "libx11-dev", "libxext-dev",
+                  "libxrandr-dev", "libwayland-dev", "libjpeg-dev", "libfreetype-dev",
+                  "fonts-terminus-otb", "zlib1g-dev"]
+PLAIN_BUILD = ("cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF "
+               "-DTARNWICK_BENCH=OFF -DTARNWICK_TOOLS=OFF -DTARNWICK_FONT_FILE=%s && "
+               "cmake --build build -j%d && cmake --install build --prefix ~/.local")
+MOVED_FONT = "/opt/fonts/terminus-normal.otb"
+
+
+def installed_sizes(tree):
+    r = tree.run(["dpkg-query", "-W", "-f", "${Package} ${Installed-Size}\n"])
+    sizes = {}
+    for line in r.stdout.splitlines():
+        name, _, kib = line.partition(" ")
+        sizes[name] = int(kib) if kib.isdigit() else 0
+    return sizes
+
+
+def put_sources(tree, rev, home):
+    """The sources of `rev` in `home`/tarnwick, owned by whoever owns `home`."""
+    dest = os.path.join(tree.root, home.lstrip("/"), "tarnwick")
+    os.makedirs(dest)
+    archive = subprocess.Popen(["git", "-C", REPO, "archive", "--format=tar", rev],
+                               stdout=subprocess.PIPE)
+    subprocess.run(["tar", "-x", "-C", dest], stdin=archive.stdout, check=True)
+    check(archive.wait() == 0, "git archive %s failed" % rev)
+    st = os.stat(os.path.join(tree.root, home.lstrip("/")))
+    subprocess.run(["chown", "-R", "%d:%d" % (st.st_uid, st.st_gid), dest], check=True)
+    return os.path.join(home, "tarnwick")
+
+
+class Watched:
+    """A command in the tree whose output is kept, with the time it started
+    and the time its first line from CMake came (where building began)."""
+
+    def __init__(self, tree, cmd, user, env):
+        args, full = tree.command(cmd, user, env)
+        self.started = time.monotonic()
+        self.cmake_at = None
+        self.lines = []
+        self.p = subprocess.Popen(args, env=full, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.p.stdout:
+            if self.cmake_at is None and line.startswith("-- "):
+                self.cmake_at = time.monotonic()
+            self.lines.append(line.rstrip("\n"))
+
+    def wait(self, timeout):
+        status = self.p.wait(timeout=timeout)
+        self.reader.join(10)
+        return status
+
+    def tail(self, n=30):
+        return "\n".join(self.lines[-n:])
+
+    def stop(self):
+        e2e.stop(self.p, 5)
+
+
+def wait_picture(s, w, seconds):
+    """Until the program's window covers the 640x480 screen; the seconds
+    since the command started."""
+    deadline = time.monotonic() + seconds
+    while True:
+        check(w.p.poll() is None, "ended with %s before the picture:\n%s"
+              % (w.p.returncode, w.tail()))
+        geo = s.window_geometry()
+        if geo is not None and geo[4] == "IsViewable" and geo[2:4] == (640, 480) and \
+                s.screen_size() == (640, 480):
+            return time.monotonic() - w.started
+        check(time.monotonic() < deadline, "no picture after %d s:\n%s" % (seconds, w.tail()))
+        time.sleep(0.2)
+
+
+def run_mode(tree, src, mode, user, jobs, env_extra=None, display_session=None):
+    """./setup.sh MODE (or, with mode None, the plain build) in `src`; the
+    seconds to the picture for demo, else to the end."""
+    env = dict(TARNWICK_JOBS=str(jobs), **(env_extra or {}))
+    if display_session is not None:
+        env["DISPLAY"] = display_session.display
+    cmd = "cd %s && ./setup.sh %s" % (src, mode)
+    w = Watched(tree, cmd, user, env)
+    try:
+        if mode == "demo":
+            seconds = wait_picture(display_session, w, 3600)
+            built = "%.0f s to install, %.0f s to build and start" % (
+                (w.cmake_at or w.started) - w.started, time.monotonic() - (w.cmake_at or w.started))
+            e2e.settle(display_session, 200, 200)
+            display_session.x("xdotool", "click", "1")
+            status = w.wait(10)
+            check(status == 0, "status %d after a left click" % status)
+            check(display_session.screen_size() == e2e.DESKTOP, "the screen left at %dx%d"
+                  % display_session.screen_size())
+            log(tree.release, "./setup.sh demo: the first picture after %.0f s (%s); a left "
+                "click ended it" % (seconds, built))
+        else:
+            status = w.wait(3600)
+            seconds = time.monotonic() - w.started
+            check(status == 0, "./setup.sh %s: status %d:\n%s" % (mode, status, w.tail()))
+            log(tree.release, "./setup.sh %s: status 0 after %.0f s" % (mode, seconds))
+            # CTest's count, and what it skipped.
+            for line in w.lines:
+                if "tests passed" in line or "***Skipped" in line:
+                    log(tree.release, "  " + line.strip())
+    finally:
+        w.stop()
+    return w
+
+
+def add_user(tree, sudo):
+    groups = ["-G", "sudo"] if sudo else []
+    r = tree.run(["useradd", "-m", "-s", "/bin/bash"] + groups + [USER])
+    check(r.returncode == 0, "useradd: %s" % r.stderr.strip())
+    if sudo:
+        with open(os.path.join(tree.root, "etc/sudoers.d", USER), "w") as f:
+            f.write("%s ALL=(ALL) NOPASSWD: ALL\n" % USER)
+        os.chmod(os.path.join(tree.root, "etc/sudoers.d", USER), 0o440)
+    return "/home/" + USER
+
+
+def as_root(tree, line, answer=None):
+    r = tree.run(line, timeout=3600, input=answer) if answer else tree.run(line, timeout=3600)
+    check(r.returncode == 0, "%s: %s" % (line, (r.stdout + r.stderr).strip()[-2000:]))
+
+
+def plain_build(tree, rev, jobs, s):
+    home = add_user(tree, sudo=False)
+    src = put_sources(tree, rev, home)
+    before = installed_sizes(tree)
+    start = time.monotonic()
+    as_root(tree, "apt-get install -y -qq --no-install-recommends " + " ".join(PLAIN_PACKAGES))
+    report_installed(tree, before, time.monotonic() - start, "the plain build's libraries")
+    # The font where another system might keep it, not where the build looks.
+    as_root(tree, "mkdir -p %s && mv /usr/share/fonts/opentype/terminus/terminus-normal.otb %s"
+            % (os.path.dirname(MOVED_FONT), MOVED_FONT))
+    start = time.monotonic()
+    r = tree.run("cd %s && %s" % (src, PLAIN_BUILD % (MOVED_FONT, jobs)), user=USER, timeout=3600)
+    check(r.returncode == 0, "the plain build failed:\n%s" % (r.stdout + r.stderr)[-3000:])
+    log(tree.release, "plain CMake build and install into ~/.local: %.0f s"
+        % (time.monotonic() - start))
+    binary = os.path.join(home, ".local/bin/tarnwick")
+    r = tree.run([binary, "--version"], user=USER)
+    check(r.returncode == 0 and r.stdout.startswith("tarnwick "), "%s --version: %r"
+          % (binary, r.stdout + r.stderr))
+    launcher = os.path.join(s.workdir, "tarnwick-plain")
+    args, _ = tree.command([binary], USER)
+    with open(launcher, "w") as f:
+        f.write("#!/bin/sh\nexec %s\n" % " ".join("'%s'" % a for a in args))
+    os.chmod(launcher, 0o755)
+    s.binary = launcher
+    e2e.case_left_click(s)
+    log(tree.release, "~/.local/bin/tarnwick: switched to 640x480, a left click, restored")
+
+
+def report_installed(tree, before, seconds, what):
+    after = installed_sizes(tree)
+    added = {p: k for p, k in after.items() if p not in before}
+    log(tree.release, "%s: %d packages added, %.0f MB installed, in %.0f s"
+        % (what, len(added), sum(added.values()) / 1024.0, seconds))
+
+
+def main():
+    ap = argparse.ArgumentParser(description="setup.sh on a fresh Debian tree")
+    ap.add_argument("--release", required=True)
+    ap.add_argument("--mode", required=True)
+    ap.add_argument("--as", dest="who", required=True, choices=["root", "sudo", "user", "plain"])
+    ap.add_argument("--rev", default="HEAD")
+    ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--mirror")
+    ap.add_argument("--work", default=os.path.join(REPO, "build"))
+    ap.add_argument("--keep", action="store_true")
+    args = ap.parse_args()
+    if os.geteuid() != 0:
+        print("check_fresh_setup.py: needs root (debootstrap and chroot)", file=sys.stderr)
+        return 1
+    os.makedirs(args.work, exist_ok=True)
+    e2e.signal.signal(e2e.signal.SIGTERM, lambda *_: sys.exit(1))
+    tree = Tree(args.release, os.path.abspath(args.work), args.mirror)
+    try:
+        with tempfile.TemporaryDirectory(prefix="tarnwick-fresh-") as tmp:
+            s = e2e.Session(None, tmp)
+            try:
+                tree.start()
+                tree.finish()
+                # What Xvnc, weston and SDL expect of a system beside /proc.
+                tree.mount("tmpfs", "dev/shm")
+                tree.mount("sysfs", "sys")
+                if args.mode == "demo" or args.who == "plain":
+                    s.start_server()
+                if args.who == "plain":
+                    plain_build(tree, args.rev, args.jobs, s)
+                    print("ok fresh setup %s plain" % args.release)
+                    return 0
+
+                if args.who == "sudo":
+                    as_root(tree, "apt-get install -y -qq sudo")
+                user = None if args.who == "root" else USER
+                home = "/root" if user is None else add_user(tree, sudo=args.who == "sudo")
+                src = put_sources(tree, args.rev, home)
+                before = installed_sizes(tree)
+
+                if args.who == "user":
+                    r = tree.run("cd %s && ./setup.sh %s" % (src, args.mode), user=USER)
+                    lines = r.stderr.strip().splitlines()
+                    check(r.returncode == 1 and len(lines) == 1 and r.stdout == "",
+                          "without sudo: status %d, stdout %r, stderr %r"
+                          % (r.returncode, r.stdout, r.stderr))
+                    marker = "as root, run: "
+                    check(marker in lines[0], "the line names no command: %r" % lines[0])
+                    check(not os.path.exists(os.path.join(tree.root, src.lstrip("/"), "build")),
+                          "build/ was made")
+                    log(tree.release, "without sudo: status 1, %r" % lines[0])
+                    start = time.monotonic()
+                    # As a person would: the command as it stands, and a yes to
+                    # apt-get's question.
+                    as_root(tree, lines[0].split(marker, 1)[1], answer="y\n")
+                    report_installed(tree, before, time.monotonic() - start,
+                                     "the command it named, as root")
+                    before = installed_sizes(tree)
+
+                w = run_mode(tree, src, args.mode, user, args.jobs,
+                             display_session=s if args.mode == "demo" else None)
+                if args.who == "user":
+                    check(installed_sizes(tree).keys() == before.keys(),
+                          "the second run installed something")
+                else:
+                    report_installed(tree, before, (w.cmake_at or time.monotonic()) - w.started,
+                                     "./setup.sh %s as %s" % (args.mode, args.who))
+                complaints = [l for l in w.lines if "debconf: unable to initialize" in l]
+                check(not complaints, "debconf complained: %r" % complaints[:3])
+            finally:
+                s.close()
+        print("ok fresh setup %s %s as %s" % (args.release, args.mode, args.who))
+        return 0
+    except (Failure, subprocess.SubprocessError, OSError) as f:
+        print("FAIL fresh setup %s %s as %s: %s" % (args.release, args.mode, args.who, f))
+        return 1
+    finally:
+        if args.keep:
+            tree.unmount()
+            print("kept %s" % tree.root)
+        else:
+            tree.remove()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
