@@ -26,10 +26,7 @@
 #include "platform/present_rows.h"
 #include "raster/surface.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 // timeBeginPeriod; needs <windows.h> first.
 #include <mmsystem.h>
 
