@@ -1,11 +1,12 @@
 # Cross build of the Windows program with Debian's mingw-w64 (posix threads):
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-#         -DTARNWICK_FONT_SOURCE=build/platform/fixed_font.cpp \
-#         -DTARNWICK_PHOTO_PIXELS=build/photo.rgb
-# The font source and the photograph's pixels come from a host build (see
-# tools/fontbake and tools/photo_pixels): there is no FreeType or libjpeg
-# for this target. Programs are linked statically and need no DLLs beside
-# the system's own; the tests run under Wine.
+#         -DTARNWICK_FONT_SOURCE=build/raster/fixed_font.cpp \
+#         -DTARNWICK_PHOTO_PIXELS=build/resources/photo.rgb \
+#         -DTARNWICK_ICON_ICO=build/icons/tarnwick.ico
+# The font source, the photograph's pixels and the icon come from a host
+# build (see tools/fontbake, tools/photo_pixels and tools/paint_icon): there
+# is no FreeType or libjpeg for this target. Programs are linked statically
+# and need no DLLs beside the system's own; the tests run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -27,11 +27,11 @@ class Ending : public tw::WindowEvents {
 }  // namespace
 
 int main() {
-  tw::WindowSpec spec;
-  spec.width = 640;
-  spec.height = 480;
+  tw::WindowSpec window;
+  window.width = 640;
+  window.height = 480;
   std::string error;
-  std::unique_ptr<tw::web::WebBackend> b = tw::web::WebBackend::Open(spec, &error);
+  std::unique_ptr<tw::web::WebBackend> b = tw::web::WebBackend::Open(window, &error);
   if (!b) return 1;
   Ending ending(*b);
   b->SetHandlers(&ending);

@@ -1,4 +1,4 @@
-// What both floor programs (SDL2 and Win32) share: their options, and the
+// What the SDL2 and Win32 floor programs share: their options, and the
 // interleaved rounds of their loops with each round's line and the medians.
 #pragma once
 

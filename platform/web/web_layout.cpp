@@ -46,9 +46,9 @@ int16_t ButtonCode(int dom_button) {
     case 0: return kLeftButton;
     case 1: return kMiddleButton;
     case 2: return kRightButton;
-    case 3: return 8;
-    case 4: return 16;
-    default: return 32;
+    case 3: return kExtraButton1;
+    case 4: return kExtraButton2;
+    default: return kOtherButton;
   }
 }
 
