@@ -20,6 +20,11 @@ struct PresentGeometry {
   bool Exact() const {
     return x0 == 0 && y0 == 0 && frame_w * scale == window_w && frame_h * scale == window_h;
   }
+  // Whether window position `p` lies on the picture rather than on the
+  // black around it (where a desktop shows its own pointer).
+  bool Shows(Point p) const {
+    return p.x >= x0 && p.y >= y0 && p.x - x0 < frame_w * scale && p.y - y0 < frame_h * scale;
+  }
   // What the window writer relies on: a whole scale of at least 1, the
   // frame's corner inside or at the window's top-left, no negative sizes.
   // FitFrame's placements always are; a hand-made one may not be.

@@ -36,13 +36,17 @@ TEST(PresentGeometry, PointerMapsBackToTheFramePixelUnderIt) {
   const PresentGeometry g = FitFrame(1920, 1080, 640, 480);  // x2 at (320, 60)
   struct Case {
     Point window, frame;
+    bool on_picture;
   } const cases[] = {
-      {{320, 60}, {0, 0}},        {{321, 61}, {0, 0}},   {{322, 62}, {1, 1}},
-      {{1599, 1019}, {639, 479}}, {{0, 0}, {-160, -30}}, {{319, 59}, {-1, -1}},
-      {{1919, 1079}, {799, 509}},
+      {{320, 60}, {0, 0}, true},         {{321, 61}, {0, 0}, true},
+      {{322, 62}, {1, 1}, true},         {{1599, 1019}, {639, 479}, true},
+      {{0, 0}, {-160, -30}, false},      {{319, 59}, {-1, -1}, false},
+      {{1600, 500}, {640, 220}, false},  {{800, 1020}, {240, 480}, false},
+      {{1919, 1079}, {799, 509}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WindowToFrame(g, c.window), c.frame) << c.window.x << "," << c.window.y;
+    EXPECT_EQ(g.Shows(c.window), c.on_picture) << c.window.x << "," << c.window.y;
   }
   const PresentGeometry one = FitFrame(640, 480, 640, 480);
   EXPECT_EQ(WindowToFrame(one, {123, -7}), (Point{123, -7}));

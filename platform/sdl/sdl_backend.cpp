@@ -371,8 +371,7 @@ bool SdlBackend::GetCursorPos(Point* p) {
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
   const PresentGeometry g = Placement();
-  ShowSystemPointer(x < g.x0 || y < g.y0 || x - g.x0 >= g.frame_w * g.scale ||
-                    y - g.y0 >= g.frame_h * g.scale);
+  ShowSystemPointer(!g.Shows(Point{x, y}));
   *p = WindowToFrame(g, Point{x, y});
   return true;
 }

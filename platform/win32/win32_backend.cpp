@@ -187,9 +187,7 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         POINT pt;
         bool off = false;
         if (::GetCursorPos(&pt) && ScreenToClient(hwnd_, &pt)) {
-          const PresentGeometry g = Placement();
-          off = pt.x < g.x0 || pt.y < g.y0 || pt.x - g.x0 >= g.frame_w * g.scale ||
-                pt.y - g.y0 >= g.frame_h * g.scale;
+          off = !Placement().Shows(Point{pt.x, pt.y});
         }
         SetCursor(off ? arrow_ : cursor_);
         return TRUE;
