@@ -203,7 +203,9 @@ void SdlBackend::OpenMonitors(const DriverEnvironment& env) {
     Note("mode switch: SDL's (" + why + ")");
     return;
   }
-  Note("mode switch: RandR, on the monitor " + monitors_->Name() + " (under the pointer)");
+  // Naming the monitor asks the server: only for a note that is printed.
+  if (verbose_)
+    Note("mode switch: RandR, on the monitor " + monitors_->Name() + " (under the pointer)");
 }
 
 void SdlBackend::PreparePresent() {
@@ -247,11 +249,19 @@ bool SdlBackend::MakeWindow(const WindowSpec& settings, std::string* error) {
   return true;
 }
 
-SdlBackend::~SdlBackend() {
+SdlBackend::~SdlBackend() { Close(); }
+
+void SdlBackend::Close() {
+  // The recorded layout back first, then the pointers and the window (the
+  // blank pointer goes with it), then SDL, which puts back a display mode
+  // that it still holds.
   if (monitors_ != nullptr) monitors_->Restore(&guardian_);
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
+  cursor_ = nullptr;
   if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
+  arrow_ = nullptr;
   if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
   SDL_Quit();
   guardian_.Restored();
 }
@@ -341,17 +351,7 @@ void SdlBackend::UnloadWindow() {
 }
 
 void SdlBackend::EndProcess(int status) {
-  // Close the window and SDL before going: the blank pointer goes with the
-  // window, and a display mode that SDL still holds is put back.
-  if (monitors_ != nullptr) monitors_->Restore(&guardian_);
-  if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
-  cursor_ = nullptr;
-  if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
-  arrow_ = nullptr;
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  window_ = nullptr;
-  SDL_Quit();
-  guardian_.Restored();
+  Close();
   std::fflush(nullptr);
   std::exit(status);
 }

@@ -63,14 +63,18 @@ class SdlBackend : public Backend {
 
  private:
   SdlBackend() = default;
+  // Puts the recorded layout back and closes the window and SDL; what the
+  // destructor and EndProcess both do.
+  void Close();
   // The jobs of Open after its hints and its choice of drivers, in their
   // order: the guardian, forked before SDL starts; SDL's video on the chosen
-  // drivers; SDL's half of the present, which must be set before the window
-  // is made; the window and its pointer.
+  // drivers; the program's monitor through RandR, where the X server has
+  // RandR 1.2; SDL's half of the present, which must be set before the
+  // window is made; the window and its pointer.
   void StartGuardian(const DriverEnvironment& env, const DriverChoice& choice);
   bool StartVideo(const VideoStart& start, std::string* error);
-  void PreparePresent();
   void OpenMonitors(const DriverEnvironment& env);
+  void PreparePresent();
   bool MakeWindow(const WindowSpec& settings, std::string* error);
   // The present's other half, at the first frame: the shared-memory present
   // where SDL runs the window on X11 and the server allows it, SDL's window

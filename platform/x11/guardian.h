@@ -24,8 +24,8 @@ class Guardian {
   Guardian() = default;
   Guardian(const Guardian&) = delete;
   Guardian& operator=(const Guardian&) = delete;
-  // Closing the pipe: a guardian told Restored() exits quietly, one that was
-  // told Switched() alone restores.
+  // Closing the pipe: a guardian told Restored() last exits quietly, one
+  // told Switched() or SwitchedLayout() last restores.
   ~Guardian();
 
   // Forks the guardian for the display named by DISPLAY. False, with the
