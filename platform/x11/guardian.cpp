@@ -169,12 +169,8 @@ extern "C" int IgnoreError(Display*, XErrorEvent*) { return 0; }
 // The guard's rule on the program's monitor; the restore puts the whole
 // recorded layout back.
 std::string RestoreLayout(Randr& randr, const Watch& w, const ProgramEnd& how) {
-  const std::optional<ScreenLayout> layout = randr.Read();
-  const CrtcState* c = layout ? layout->Find(w.crtc) : nullptr;
-  std::optional<ScreenSize> now;
-  if (c != nullptr && c->On())
-    now = ScreenSize{static_cast<int32_t>(c->width), static_cast<int32_t>(c->height)};
-  return GuardDisplay(how, now, w.desktop, w.set, [&] { return randr.Apply(*w.layout); });
+  return GuardDisplay(how, randr.ShownSize(w.crtc), w.desktop, w.set,
+                      [&] { return randr.Apply(*w.layout); });
 }
 
 // Applies the guard's rule to the screen through RandR. Returns the line

@@ -9,8 +9,6 @@ ScreenSize SizeOf(const CrtcState& c) {
   return {static_cast<int32_t>(c.width), static_cast<int32_t>(c.height)};
 }
 
-bool Turned(uint32_t rotation) { return (rotation & (kRotate90 | kRotate270)) != 0; }
-
 }  // namespace
 
 std::unique_ptr<Monitors> Monitors::Open(const std::string& name, std::string* why) {
@@ -83,12 +81,11 @@ int32_t Monitors::Switch(uint32_t width, uint32_t height, Guardian* guardian) {
   if (!mode) return DISP_CHANGE_BADMODE;
   if (mode->id == c->mode || (c->width == width && c->height == height))
     return DISP_CHANGE_SUCCESSFUL;
-  const bool turned = Turned(c->rotation);
   int32_t min_w = 0, min_h = 0;
   randr_->MinimumSize(&min_w, &min_h);
-  const ScreenLayout target =
-      WithCrtcMode(*now, crtc_, mode->id, turned ? mode->height : mode->width,
-                   turned ? mode->width : mode->height, min_w, min_h);
+  // ChooseMode took a mode that, in the monitor's rotation, shows width x
+  // height.
+  const ScreenLayout target = WithCrtcMode(*now, crtc_, mode->id, width, height, min_w, min_h);
   const ScreenSize desktop = SizeOf(*c);
   const ScreenSize set{static_cast<int32_t>(width), static_cast<int32_t>(height)};
   // Told first: should the process die during the switch, the guardian
@@ -109,11 +106,8 @@ int32_t Monitors::Switch(uint32_t width, uint32_t height, Guardian* guardian) {
 
 void Monitors::Restore(Guardian* guardian) {
   if (!recorded_) return;
-  const std::optional<ScreenLayout> now = randr_->Read();
-  const CrtcState* c = now ? now->Find(switched_crtc_) : nullptr;
-  std::optional<ScreenSize> at;
-  if (c != nullptr && c->On()) at = SizeOf(*c);
-  if (DecideGuard(at, desktop_, set_) == GuardStep::kRestore) randr_->Apply(*recorded_);
+  if (DecideGuard(randr_->ShownSize(switched_crtc_), desktop_, set_) == GuardStep::kRestore)
+    randr_->Apply(*recorded_);
   recorded_.reset();
   guardian->Restored();
 }

@@ -189,6 +189,13 @@ void Randr::MinimumSize(int32_t* width, int32_t* height) {
   *height = min_h;
 }
 
+std::optional<ScreenSize> Randr::ShownSize(uint32_t crtc) {
+  const std::optional<ScreenLayout> now = Read();
+  const CrtcState* c = now ? now->Find(crtc) : nullptr;
+  if (c == nullptr || !c->On()) return std::nullopt;
+  return ScreenSize{static_cast<int32_t>(c->width), static_cast<int32_t>(c->height)};
+}
+
 std::string Randr::CrtcName(uint32_t crtc) {
   Resources res(d_);
   if (res.r == nullptr) return "";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display/guard_decision.h"
 #include "platform/x11/layout.h"
 
 namespace tw::x11 {
@@ -39,6 +40,9 @@ class Randr {
   std::optional<ModeInfo> Mode(uint32_t mode);
   // The smallest screen the server allows.
   void MinimumSize(int32_t* width, int32_t* height);
+  // The size `crtc` shows now, none when it is off or cannot be read: what
+  // the guard's rule is asked about.
+  std::optional<ScreenSize> ShownSize(uint32_t crtc);
   // The name of the first output of `crtc` ("DUMMY0", "VNC-0"), or "".
   std::string CrtcName(uint32_t crtc);
 
