@@ -51,9 +51,9 @@ struct FramePlan {
   // they cover columns [0, right). Row y, column 4k + i of Q comes from W's
   // pixel at[k] + y * pitch + i for y in [top[k], bottom[k]), the rows of Q
   // the strip meets (none when top[k] == bottom[k]).
-  int nstrips = 0;
-  int nfull = 0;  // the strips kWaveStripWidth wide: all but perhaps the last
-  int32_t last_width = 0, right = 0;
+  int32_t right = 0;
+  int nfull = 0;           // the strips kWaveStripWidth wide
+  int32_t last_width = 0;  // the strip after them, cut short; none when 0
   std::array<ptrdiff_t, kWaveStrips> at;
   std::array<int32_t, kWaveStrips> top, bottom;
   // Rows [all_top, all_bottom) meet every strip.
@@ -64,8 +64,12 @@ struct FramePlan {
 
   // The stamps' top-left corners on Q in drawing order, all of one slot. Their
   // y does not decrease along the order unless `falling` (then it does not
-  // increase).
-  std::array<Point, kMaxStamps> stamps;
+  // increase). A corner is left unset until it is planned: the plan is made
+  // on every frame, and most frames use a few of them.
+  struct Corner {
+    int32_t x, y;
+  };
+  std::array<Corner, kMaxStamps> stamps;
   int nstamps = 0;
   bool rising = false, falling = false;
   const Surface* mask = nullptr;
@@ -81,15 +85,14 @@ struct FramePlan {
 
 void PlanStrips(const Surface& Q, const Surface& W, int32_t Phase, FramePlan& p) {
   // Strips that begin on both Q and W, the rest clipped away whole.
-  const int32_t span = std::min(Q.Width(), W.Width());
-  p.nstrips = std::min(kWaveStrips, (span + kWaveStripWidth - 1) / kWaveStripWidth);
-  p.last_width = std::min(kWaveStripWidth, span - kWaveStripWidth * (p.nstrips - 1));
-  p.nfull = p.last_width == kWaveStripWidth ? p.nstrips : p.nstrips - 1;
-  p.right = kWaveStripWidth * (p.nstrips - 1) + p.last_width;
+  p.right = std::min({Q.Width(), W.Width(), kWaveStrips * kWaveStripWidth});
+  p.nfull = p.right / kWaveStripWidth;
+  p.last_width = p.right % kWaveStripWidth;
+  const int32_t nstrips = p.nfull + (p.last_width > 0 ? 1 : 0);
   p.all_top = 0;
   p.all_bottom = Q.Height();
   p.lead = INT32_MIN;
-  for (int32_t i = 0; i < p.nstrips; ++i) {
+  for (int32_t i = 0; i < nstrips; ++i) {
     // As BitBlt clips Q at (x, offset), width x 480, from W at (x, 0).
     const int32_t x = kWaveStripWidth * i;
     const int32_t offset = WaveOffset(i, Phase);
@@ -128,15 +131,15 @@ bool AddStamp(const Surface& Q, const SpriteBank& bank, const TrailStamp& t, Fra
   const int64_t x = t.pos.x, y = t.pos.y;
   if (x + kStampSize <= 0 || x >= Q.Width() || y + kStampSize <= 0 || y >= Q.Height()) return true;
   if (p.nstamps > 0) {
-    const Point& last = p.stamps[static_cast<size_t>(p.nstamps - 1)];
+    const FramePlan::Corner& last = p.stamps[static_cast<size_t>(p.nstamps - 1)];
     // The same stamp again changes nothing: ((d & a) | p) & a | p is
     // (d & a) | p.
-    if (last == t.pos) return true;
+    if (last.x == t.pos.x && last.y == t.pos.y) return true;
     p.rising = p.rising || y > last.y;
     p.falling = p.falling || y < last.y;
   }
   if (p.nstamps == kMaxStamps || (p.rising && p.falling)) return false;
-  p.stamps[static_cast<size_t>(p.nstamps++)] = t.pos;
+  p.stamps[static_cast<size_t>(p.nstamps++)] = {t.pos.x, t.pos.y};
   return true;
 }
 
@@ -168,7 +171,7 @@ struct StampWindow {
   int lo = 0, hi = 0;
 };
 
-inline const Point& ByY(const FramePlan& p, int j) {
+inline const FramePlan::Corner& ByY(const FramePlan& p, int j) {
   return p.stamps[static_cast<size_t>(p.falling ? p.nstamps - 1 - j : j)];
 }
 
@@ -217,7 +220,7 @@ inline void CopyStrips(const FramePlan& p, uint32_t* d, const uint32_t* w0, int 
       CopyStripRow(d + kWaveStripWidth * k, meets ? w0 + i : kBlack.data());
     }
   }
-  if (nfull < p.nstrips) {
+  if (p.last_width > 0) {
     const size_t k = static_cast<size_t>(nfull);
     const bool meets = y >= p.top[k] && y < p.bottom[k];
     rows::CopyNarrow(d + kWaveStripWidth * nfull, meets ? w0 + (p.at[k] + row) : kBlack.data(),
@@ -264,7 +267,7 @@ void WriteRow(const FramePlan& p, Surface& Q, const Surface& W, int y, StampWind
     const int last = p.falling ? p.nstamps - win.lo : win.hi;
     const int width = Q.Width();
     for (int k = first; k < last; ++k) {
-      const Point& s = p.stamps[static_cast<size_t>(k)];
+      const FramePlan::Corner& s = p.stamps[static_cast<size_t>(k)];
       const int left = std::max(s.x, 0), right = std::min(s.x + kStampSize, width);
       const int r = y - s.y, c = left - s.x;
       StampRow(d + left, p.mask->Row(r) + c, p.paint->Row(r) + c, right - left);
