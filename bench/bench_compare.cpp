@@ -10,6 +10,7 @@
 #include <SDL2/SDL.h>
 #include <pixman.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,10 +52,8 @@ struct Scene : tw::bench::FrameScene {
                                  [&](const tw::TrailStamp& t) { stamps.push_back(t); });
   }
   void Text() {
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, "%d fps", static_cast<int>(s.Fps));
-    tw::PrintAt(Q, tw::kFpsTextAt.x, tw::kFpsTextAt.y,
-                std::string_view(text, static_cast<size_t>(n)));
+    std::array<char, 16> text;
+    tw::PrintAt(Q, tw::kFpsTextAt.x, tw::kFpsTextAt.y, tw::FpsText(s.Fps, text));
   }
 };
 

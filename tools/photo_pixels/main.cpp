@@ -13,11 +13,9 @@
 
 #include "raster/picture.h"
 #include "raster/surface.h"
+#include "resources/photo.h"
 
 namespace {
-
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 
 int Usage() {
   std::fprintf(stderr, "usage: tarnwick-photo-pixels --in FILE.jpg --out FILE.rgb\n");
@@ -56,14 +54,14 @@ int main(int argc, char** argv) {
   try {
     const std::vector<unsigned char> jpeg = ReadFile(in);
     const tw::JpegInfo info = tw::ReadJpegInfo(jpeg.data(), jpeg.size());
-    if (info.width != kWidth || info.height != kHeight)
+    if (info.width != tw::kPhotoWidth || info.height != tw::kPhotoHeight)
       throw std::runtime_error(in + " is " + std::to_string(info.width) + "x" +
                                std::to_string(info.height) + ", not 640x480");
-    tw::Surface W(kWidth, kHeight);
+    tw::Surface W(tw::kPhotoWidth, tw::kPhotoHeight);
     tw::LoadPicture(W, jpeg.data(), jpeg.size());
-    rgb.reserve(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
+    rgb.reserve(static_cast<size_t>(tw::kPhotoWidth) * tw::kPhotoHeight * 3);
+    for (int y = 0; y < tw::kPhotoHeight; ++y) {
+      for (int x = 0; x < tw::kPhotoWidth; ++x) {
         const uint32_t c = W.Pixel(x, y);  // 0x00BBGGRR
         rgb.push_back(static_cast<unsigned char>(c & 0xFF));
         rgb.push_back(static_cast<unsigned char>(c >> 8 & 0xFF));
