@@ -14,7 +14,7 @@
 #include "platform/backend.h"
 #include "raster/surface.h"
 #include "render/frame_loop.h"
-#include "started_scene.h"
+#include "window/started_scene.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ class QuietBackend : public Backend {
 };
 
 TEST(FrameAllocations, NoneOnceTheLoopRuns) {
-  testing::StartedScene sc;
+  StartedScene sc;
   const int16_t NoBlur = 0;
   const FrameParts parts{sc.Q, sc.W, sc.bank, NoBlur};
   LoopState s;

@@ -15,7 +15,7 @@
 #include "raster/surface.h"
 #include "render/frame_loop.h"
 #include "render/frame_rows.h"
-#include "started_scene.h"
+#include "window/started_scene.h"
 
 namespace tw {
 namespace {
@@ -82,7 +82,7 @@ std::string Table(const uint64_t* hashes) {
 }
 
 TEST(GoldenFrames, HashesOfTheBackBuffer) {
-  testing::StartedScene sc;
+  StartedScene sc;
   Surface& Q = sc.Q;
 
   uint64_t found[std::size(kFrames)];

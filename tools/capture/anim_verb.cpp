@@ -32,6 +32,7 @@
 #include "render/frame_loop.h"
 #include "render/frame_rows.h"
 #include "tools/capture/verbs.h"
+#include "window/started_scene.h"
 
 namespace {
 
@@ -317,7 +318,7 @@ int RunAnimVerb(int argc, char** argv) {
   }
   if (out.empty()) return Usage("no output file");
 
-  capture::StartedScene scene;
+  tw::StartedScene scene;
   tw::Surface& Q = scene.Q;
   const tw::FrameParts parts{Q, scene.W, scene.bank, no_blur};
 

@@ -14,6 +14,7 @@
 #include "render/frame_rows.h"
 #include "tools/capture/image_out.h"
 #include "tools/capture/verbs.h"
+#include "window/started_scene.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int RunFrameVerb(int argc, char** argv) {
   if (!have_out || out.empty()) return Usage("no output file");
   if (!format_given && EndsWith(out, ".ppm")) format = capture::ImageFormat::kPpm;
 
-  capture::StartedScene scene;
+  tw::StartedScene scene;
 
   const tw::FrameParts parts{scene.Q, scene.W, scene.bank, no_blur};
   tw::ComposeFrame(parts, state);

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "window/form1.h"
-
 namespace capture {
 
 int UsageError(const char* usage, const std::string& why) {
@@ -14,13 +12,6 @@ int UsageError(const char* usage, const std::string& why) {
 int Fail(const std::string& why) {
   std::fprintf(stderr, "tarnwick-capture: %s\n", why.c_str());
   return 1;
-}
-
-StartedScene::StartedScene() {
-  tw::Form1::DefineBackBuffer(Q);
-  tw::Form1::DefinePhotograph(W);
-  tw::InitDif(bank);
-  tw::InitCur(bank);
 }
 
 }  // namespace capture

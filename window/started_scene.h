@@ -1,13 +1,14 @@
-// The back buffer, the photograph and the sprite bank as the program's
-// start-up makes them: the real photograph, font and sprites, for the tests
-// that run the program's own frames.
+// The back buffer, the photograph and the sprite bank as the window's
+// start-up makes them (the real photograph, font and sprites), for the
+// programs beside the window that compose its frames without one: the
+// capture tool, the benchmarks and the tests.
 #pragma once
 
 #include "raster/surface.h"
 #include "sprites/sprite_bank.h"
 #include "window/form1.h"
 
-namespace tw::testing {
+namespace tw {
 
 struct StartedScene {
   Surface Q{641, 481};
@@ -21,4 +22,4 @@ struct StartedScene {
   }
 };
 
-}  // namespace tw::testing
+}  // namespace tw
