@@ -381,7 +381,8 @@ int Win32Backend::EnumDisplaySettingsA(const char* device, uint32_t mode_number,
 int32_t Win32Backend::ChangeDisplaySettingsA(DevMode* mode, uint32_t flags) {
   DEVMODEA dm = ToDevModeA(*mode);
   // The program's monitor alone, named by its device.
-  const std::string device = Device() != nullptr ? Device() : "";
+  const char* monitor = Device();
+  const std::string device = monitor != nullptr ? monitor : "";
   const char* name = device.empty() ? nullptr : device.c_str();
   // Leaving the desktop's size: first the guard that puts it back should
   // the process be ended from outside.
