@@ -154,7 +154,6 @@ run_package() {
 }
 
 run_web() {
-  configure -DTARNWICK_TOOLS=ON
   exec tools/web.sh "${TARNWICK_WEB:-serve}"
 }
 

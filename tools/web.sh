@@ -21,7 +21,12 @@ what=$1
 case "$what" in build|test|serve) ;; *) usage ;; esac
 jobs=${TARNWICK_JOBS:-$(nproc)}
 
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+# The host build in build/ gives the font, the photograph's pixels and
+# tarnwick-capture. A new one is configured with those alone, as setup.sh
+# configures a build of its own; one configured already keeps what it has.
+lean=()
+[ -f build/CMakeCache.txt ] || lean=(-DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${lean[@]}" -DTARNWICK_TOOLS=ON
 cmake --build build -j"$jobs" --target tw_fixed_font tw_photo_pixels tarnwick-capture
 cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/emscripten.cmake" \
