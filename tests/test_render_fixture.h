@@ -11,7 +11,7 @@
 #include "raster/surface.h"
 #include "sprites/sprite_bank.h"
 
-namespace tw::rendertest {
+namespace tw::testing {
 
 constexpr uint32_t kWhite = 0x00FFFFFF;
 
@@ -73,4 +73,4 @@ inline std::string ReadCodeText(const Surface& s, int x, int y) {
   return out;
 }
 
-}  // namespace tw::rendertest
+}  // namespace tw::testing

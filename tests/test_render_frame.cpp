@@ -4,27 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_backend.h"
 #include "raster/surface.h"
 #include "render/frame_loop.h"
 #include "render/frame_rows.h"
 #include "render/wave.h"
-#include "test_render_fixture.h"
+#include "tests/fake_backend.h"
+#include "tests/test_render_fixture.h"
 
 namespace tw {
 namespace {
 
-using rendertest::kWhite;
-using rendertest::PhotoPixel;
-using rendertest::ReadCodeText;
-using rendertest::SlotColour;
 using testing::FakeBackend;
+using testing::kWhite;
+using testing::PhotoPixel;
+using testing::ReadCodeText;
+using testing::SlotColour;
 
 // The window's side of a frame: Q and W as start-up makes them (with the
 // test photo, bank and font), the blur flag, and a scripted desktop.
 struct FrameTest : ::testing::Test {
-  rendertest::TestBank tb;
-  rendertest::CodeFont cf;
+  testing::TestBank tb;
+  testing::CodeFont cf;
   Surface Q{641, 481};
   Surface W{641, 481};
   int16_t NoBlur = 0;
@@ -36,7 +36,7 @@ struct FrameTest : ::testing::Test {
     SetBackColor(Q, 0);
     SetForeColor(Q, static_cast<Colour>(kWhite));
     Q.font = &cf.font;
-    rendertest::FillPhoto(W);
+    testing::FillPhoto(W);
   }
   std::string Shown() { return ReadCodeText(*b.presented, 4, 4); }
 };

@@ -15,7 +15,7 @@
 #include "render/frame_loop.h"
 #include "render/frame_rows.h"
 #include "sprites/sprite_bank.h"
-#include "test_render_fixture.h"
+#include "tests/test_render_fixture.h"
 #include "window/form1.h"
 
 namespace tw {
@@ -59,7 +59,7 @@ struct FrameRows : ::testing::Test {
   Surface W{641, 481};
   std::mt19937 rng{99};
   std::unique_ptr<Surface> byCalls, byRows;
-  FrameRows() { rendertest::FillPhoto(W); }
+  FrameRows() { testing::FillPhoto(W); }
 
   // Composes the frame both ways into back buffers `width` x `height` that
   // start out different, compares them whole, and expects ComposeFrame to

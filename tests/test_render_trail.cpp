@@ -5,13 +5,13 @@
 
 #include "raster/surface.h"
 #include "render/trail.h"
-#include "test_render_fixture.h"
+#include "tests/test_render_fixture.h"
 
 namespace tw {
 namespace {
 
-using rendertest::kBlock;
-using rendertest::SlotColour;
+using testing::kBlock;
+using testing::SlotColour;
 
 struct StampRun {
   int32_t slot = -1;  // the one slot of all stamps, -1 if they differ
@@ -179,7 +179,7 @@ TEST(TrailStamps, HugeJumpsAreSafe) {
 // Q filled grey, then DrawTrail with the test bank: the pixels say which
 // slot landed where.
 struct TrailPicture : ::testing::Test {
-  rendertest::TestBank tb;
+  testing::TestBank tb;
   Surface Q{641, 481};
   static constexpr uint32_t kGrey = 0x00404040;
   void SetUp() override { SetBackColor(Q, static_cast<Colour>(kGrey)); }

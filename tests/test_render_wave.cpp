@@ -4,12 +4,12 @@
 
 #include "raster/surface.h"
 #include "render/wave.h"
-#include "test_render_fixture.h"
+#include "tests/test_render_fixture.h"
 
 namespace tw {
 namespace {
 
-using rendertest::PhotoPixel;
+using testing::PhotoPixel;
 
 TEST(WaveOffset, KnownStrips) {
   struct Case {
@@ -68,7 +68,7 @@ void ExpectStrips(const Surface& Q, int32_t phase) {
 
 TEST(DrawWave, StripsAndBlackBands) {
   Surface W(641, 481), Q(641, 481);
-  rendertest::FillPhoto(W);
+  testing::FillPhoto(W);
   for (int32_t phase : {0, 2, 40, 362, INT32_MAX - 10}) {
     SetBackColor(Q, 0);
     DrawWave(Q, W, phase);
@@ -78,7 +78,7 @@ TEST(DrawWave, StripsAndBlackBands) {
 
 TEST(DrawWave, BandsOfTheHighAndLowStrips) {
   Surface W(641, 481), Q(641, 481);
-  rendertest::FillPhoto(W);
+  testing::FillPhoto(W);
   SetBackColor(Q, 0);
   DrawWave(Q, W, 0);
   // Strip 22 (x 88..91) is 15 down: rows 0..14 black, the photo from row 15.
@@ -98,7 +98,7 @@ TEST(DrawWave, DrawsAStripBeyondTheShownArea) {
   // The 161st strip starts at x = 640: it lands on Q's extra column, which
   // the present leaves out. Fill W's column 640 to see it copied.
   Surface W(641, 481), Q(641, 481);
-  rendertest::FillPhoto(W);
+  testing::FillPhoto(W);
   for (int y = 0; y < 480; ++y) W.SetPixel(640, y, 0x00ABCDEF);
   SetBackColor(Q, 0);
   DrawWave(Q, W, 0);
