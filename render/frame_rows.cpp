@@ -2,8 +2,8 @@
 // 161 strips each walk down all 481 rows of Q and W, a new cache line of both
 // on every row, far more lines than the first-level cache holds; then the
 // stamps, the text and finally the present read Q again. Written a row at a
-// time, each row of Q is cleared, filled, stamped and lettered while it is
-// in cache, and each row of W is fetched once.
+// time, each row of Q gets its strips, black, stamps and text while it is in
+// cache, and each row of W is fetched once.
 //
 // The plan makes this possible without asking per pixel what covers it:
 // every strip meets a band of rows, and the stamps that meet row y are a

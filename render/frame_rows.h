@@ -1,8 +1,8 @@
 // The frame written row by row. ComposeFrame plans the frame once: where
 // each strip of the wave lands, the stamps of the trail that land on Q in
 // drawing order, and the frame-rate text. It then writes Q from the top row
-// to the bottom one, each row whole: black, the strips, the stamps (mask,
-// then paint), the text. The pixels are those of ComposeFrameByCalls
+// to the bottom one, each row whole: the strips with black beside them, the
+// stamps (mask, then paint), the text. The pixels are those of ComposeFrameByCalls
 // (render/frame_loop.h), padding included.
 #pragma once
 
@@ -18,8 +18,8 @@ namespace tw {
 enum class ComposedBy { kRows, kCalls };
 
 // The frame of ComposeFrameByCalls, the same pixels of Q, padding included,
-// written row by row: each row is cleared, filled with its strips, stamped
-// and lettered while it is in cache. This is what the loop draws.
+// written row by row: each row gets its strips and the black beside them,
+// its stamps and its text while it is in cache. This is what the loop draws.
 ComposedBy ComposeFrame(const FrameParts& f, const LoopState& s);
 
 }  // namespace tw

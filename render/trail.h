@@ -64,8 +64,9 @@ void ForEachTrailStamp(Point MousePos, Point Trail1, int16_t NoBlur, Visit&& vis
     visit(TrailStamp{plan.slot, TrailStepPos(MousePos, Trail1, plan.Span, k)});
 }
 
-// The same stamps in the same order, leaving out those that lie wholly
-// outside a width x height target (they would draw nothing there).
+// The same stamps in the same order, leaving out the trail's steps that lie
+// wholly outside a width x height target (they would draw nothing there);
+// the plain cursor is visited wherever it is.
 template <class Visit>
 void ForEachVisibleTrailStamp(Point MousePos, Point Trail1, int16_t NoBlur, int32_t width,
                               int32_t height, Visit&& visit) {
