@@ -61,15 +61,16 @@ lint_packages=(clang-format cppcheck)
 web_packages=("${program[@]}" libgif-dev emscripten nodejs googletest chromium chromium-driver
   python3-selenium python3 imagemagick)
 
+# The modes: the arrays above named MODE_packages (an environment variable
+# of such a name is never an array, so it is no mode).
+modes=$(compgen -A arrayvar | sed -n 's/_packages$//p')
 usage() {
-  local modes
-  modes=$(compgen -A variable | sed -n 's/_packages$//p' | paste -sd '|')
-  echo "usage: ./setup.sh $modes" >&2
+  echo "usage: ./setup.sh $(paste -sd '|' <<<"$modes")" >&2
   exit 2
 }
 [ $# -eq 1 ] || usage
 mode=$1
-[[ $mode =~ ^[a-z]+$ ]] && declare -p "${mode}_packages" >/dev/null 2>&1 || usage
+grep -qx -- "$mode" <<<"$modes" || usage
 declare -n packages="${mode}_packages"
 
 install_missing() {

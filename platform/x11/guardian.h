@@ -32,7 +32,6 @@ class Guardian {
   // failed call and its error in `why`, when no process could be made; the
   // program then runs unguarded.
   bool Start(std::string* why);
-  bool Running() const { return fd_ >= 0; }
   // The guardian's process id, once started.
   int Pid() const { return pid_; }
 
