@@ -127,17 +127,8 @@ def case_refused_switch(s):
     e2e.check(geo[:4] == (0, 0) + e2e.DESKTOP, "window at %s, not covering the screen" % (geo[:4],))
     k, x0, y0 = e2e.fit(e2e.DESKTOP)
     e2e.wait_frame_on_screen(s, k, x0, y0)
-    for tip in ((x0 + 120, y0 + 90), (x0 + 300, y0 + 250), (x0 + 600, y0 + 400)):
-        e2e.settle(s, *tip)
-        e2e.check_cursor_at(s.screenshot(), tip, k)
-        e2e.check(e2e.pointer_pixels(s) == 0, "the system pointer shows over the picture at %s"
-                  % (tip,))
-    for border in ((x0 // 2, 300), (500, y0 // 2), (e2e.DESKTOP[0] - x0 // 2, 700)):
-        e2e.settle(s, *border)
-        e2e.check(e2e.pointer_pixels(s) > 0, "no system pointer over the border at %s"
-                  % (border,))
-    e2e.settle(s, x0 + 320, y0 + 240)
-    e2e.check(e2e.pointer_pixels(s) == 0, "the system pointer stays over the picture")
+    e2e.check_pointer_over_frame(s, k, x0, y0, ((x0 + 120, y0 + 90), (x0 + 300, y0 + 250),
+                                                (x0 + 600, y0 + 400)))
     e2e.settle(s, x0 // 2, y0 // 2)
     s.x("xdotool", "click", "1")
     status = s.wait_exit(3.0)

@@ -658,6 +658,23 @@ def check_cursor_at(shot, tip, k):
           "cursor pixels away from the tip %s: %d left, %d above" % (tip, left, above))
 
 
+def check_pointer_over_frame(s, k, x0, y0, tips):
+    """The frame scaled by k at (x0, y0) in the middle of the 1024x768
+    screen: at each of `tips`, over the picture, the cursor is under the
+    pointer and the system pointer hidden; over the black border left of,
+    above and right of the picture the system pointer shows, and it hides
+    again back over the picture."""
+    for tip in tips:
+        settle(s, *tip)
+        check_cursor_at(s.screenshot(), tip, k)
+        check(pointer_pixels(s) == 0, "the system pointer shows over the picture at %s" % (tip,))
+    for border in ((x0 // 2, 300), (500, y0 // 2), (DESKTOP[0] - x0 // 2, 700)):
+        settle(s, *border)
+        check(pointer_pixels(s) > 0, "no system pointer over the border at %s" % (border,))
+    settle(s, x0 + 320, y0 + 240)
+    check(pointer_pixels(s) == 0, "the system pointer stays over the picture")
+
+
 def cursor_tip_near(shot, tip, r):
     """The cursor's tip (its top row's leftmost pixel) within r pixels of
     `tip`, or None."""
@@ -1249,16 +1266,8 @@ def case_monitors_changed_under(s):
               % (s.window_geometry()[:4],))
         time.sleep(0.05)
     k, x0, y0 = fit(DESKTOP)
-    shot = wait_frame_on_screen(s, k, x0, y0)
-    for tip in ((x0 + 300, y0 + 250), (x0 + 30, y0 + 400)):
-        settle(s, *tip)
-        check_cursor_at(s.screenshot(), tip, k)
-        check(pointer_pixels(s) == 0, "the system pointer shows over the picture at %s" % (tip,))
-    for border in ((x0 // 2, 300), (500, y0 // 2), (1024 - x0 // 2, 700)):
-        settle(s, *border)
-        check(pointer_pixels(s) > 0, "no system pointer over the border at %s" % (border,))
-    settle(s, x0 + 320, y0 + 240)
-    check(pointer_pixels(s) == 0, "the system pointer stays over the picture")
+    wait_frame_on_screen(s, k, x0, y0)
+    check_pointer_over_frame(s, k, x0, y0, ((x0 + 300, y0 + 250), (x0 + 30, y0 + 400)))
     click_to_end(s, (x0 + 320, y0 + 240), set_by_other)
 
 
