@@ -70,6 +70,14 @@ def wait_desktop(s, seconds):
 GUARD_LINE = r"tarnwick: ended(?: with status (?:\d+|0x[0-9A-F]{8}))?; "
 
 
+def check_guard_line(s, said, seconds):
+    """The display guard's one line on the program's stderr within
+    `seconds`, saying `said` after the end it reports."""
+    lines = e2e.wait_stderr_line(s, "tarnwick: ended", seconds)
+    e2e.check(len(lines) == 1 and re.fullmatch(GUARD_LINE + re.escape(said), lines[0]),
+              "not the display guard's one line: %r" % lines)
+
+
 def killed_case(sig):
     """The Wine process is ended by a Unix signal, which Wine does not turn
     into anything the program sees: its display guard puts the desktop's
@@ -81,10 +89,7 @@ def killed_case(sig):
         e2e.check(status is not None, "still running after signal %d" % sig)
         now = wait_desktop(s, 3.0)
         e2e.check(now == e2e.DESKTOP, "screen at %dx%d after signal %d" % (now + (sig,)))
-        lines = e2e.wait_stderr_line(s, "tarnwick: ended", 3.0)
-        want = GUARD_LINE + re.escape("display restored to %dx%d" % e2e.DESKTOP)
-        e2e.check(len(lines) == 1 and re.fullmatch(want, lines[0]),
-                  "not the display guard's one line: %r" % lines)
+        check_guard_line(s, "display restored to %dx%d" % e2e.DESKTOP, 3.0)
     return run
 
 
@@ -96,10 +101,7 @@ def case_mode_changed_meanwhile(s):
     e2e.check(e2e.wait_screen(s, (800, 600), 2.0) == (800, 600), "xrandr -s 800x600 did not take")
     s.prog.send_signal(signal.SIGKILL)
     e2e.check(s.wait_exit(5.0) is not None, "still running after SIGKILL")
-    lines = e2e.wait_stderr_line(s, "tarnwick: ended", 3.0)
-    want = GUARD_LINE + "display left at 800x600, which someone else set"
-    e2e.check(len(lines) == 1 and re.fullmatch(want, lines[0]),
-              "not the display guard's one line: %r" % lines)
+    check_guard_line(s, "display left at 800x600, which someone else set", 3.0)
     time.sleep(0.3)
     e2e.check(s.screen_size() == (800, 600),
               "the guard changed the screen to %dx%d" % s.screen_size())
@@ -168,10 +170,7 @@ def monitors_case(how, primary, monitor):
         else:
             s.prog.send_signal(signal.SIGKILL)
             e2e.check(s.wait_exit(5.0) is not None, "still running after SIGKILL")
-            lines = e2e.wait_stderr_line(s, "tarnwick: ended", 5.0)
-            want = GUARD_LINE + re.escape("display restored to 1024x768")
-            e2e.check(len(lines) == 1 and re.fullmatch(want, lines[0]),
-                      "not the display guard's one line: %r" % lines)
+            check_guard_line(s, "display restored to 1024x768", 5.0)
         deadline = time.monotonic() + 3
         while s.x("xrandr", "--query") != before and time.monotonic() < deadline:
             time.sleep(0.05)
