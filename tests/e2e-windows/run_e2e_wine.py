@@ -58,13 +58,6 @@ def case_close(s, wine_run, closer):
     e2e.expect_clean_exit(s, "close request")
 
 
-def wait_desktop(s, seconds):
-    deadline = time.monotonic() + seconds
-    while s.screen_size() != e2e.DESKTOP and time.monotonic() < deadline:
-        time.sleep(0.05)
-    return s.screen_size()
-
-
 # The guard's line, in the words of the X11 guardian's: Wine has no signal
 # to report, only the exit code it gives the killed process.
 GUARD_LINE = r"tarnwick: ended(?: with status (?:\d+|0x[0-9A-F]{8}))?; "
@@ -87,7 +80,7 @@ def killed_case(sig):
         s.prog.send_signal(sig)
         status = s.wait_exit(5.0)
         e2e.check(status is not None, "still running after signal %d" % sig)
-        now = wait_desktop(s, 3.0)
+        now = e2e.wait_screen(s, e2e.DESKTOP, 3.0)
         e2e.check(now == e2e.DESKTOP, "screen at %dx%d after signal %d" % (now + (sig,)))
         check_guard_line(s, "display restored to %dx%d" % e2e.DESKTOP, 3.0)
     return run
