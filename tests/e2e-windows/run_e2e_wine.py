@@ -40,16 +40,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import run_e2e as e2e  # noqa: E402
 
 
-def write_launcher(workdir, wine_run, exe):
-    """A one-line program that starts the .exe under Wine, for the shared
-    Session, which starts a program without arguments."""
-    path = os.path.join(workdir, "tarnwick-wine")
-    with open(path, "w") as f:
-        f.write("#!/bin/sh\nexec '%s' '%s'\n" % (wine_run, exe))
-    os.chmod(path, 0o755)
-    return path
-
-
 def case_close(s, wine_run, closer):
     s.start_program()
     r = subprocess.run([wine_run, closer, "Tarnwick"], env=s.env, stdin=subprocess.DEVNULL,
@@ -299,7 +289,9 @@ def main():
     signal_exit = lambda *_: sys.exit(1)  # noqa: E731
     e2e.signal.signal(e2e.signal.SIGTERM, signal_exit)
     with tempfile.TemporaryDirectory(prefix="tarnwick-e2e-wine-") as work:
-        launcher = write_launcher(work, wine_run, os.path.abspath(args.exe))
+        # The .exe under Wine, for the shared Session.
+        launcher = e2e.write_launcher(os.path.join(work, "tarnwick-wine"),
+                                      [wine_run, os.path.abspath(args.exe)])
         s = e2e.Session(launcher, work)
         try:
             if args.case in OWN_SERVER:

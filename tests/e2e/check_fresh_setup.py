@@ -193,12 +193,8 @@ def plain_build(tree, rev, jobs, s):
     r = tree.run([binary, "--version"], user=USER)
     check(r.returncode == 0 and r.stdout.startswith("tarnwick "), "%s --version: %r"
           % (binary, r.stdout + r.stderr))
-    launcher = os.path.join(s.workdir, "tarnwick-plain")
     args, _ = tree.command([binary], USER)
-    with open(launcher, "w") as f:
-        f.write("#!/bin/sh\nexec %s\n" % " ".join("'%s'" % a for a in args))
-    os.chmod(launcher, 0o755)
-    s.binary = launcher
+    s.binary = e2e.write_launcher(os.path.join(s.workdir, "tarnwick-plain"), args)
     e2e.case_left_click(s)
     log(tree.release, "~/.local/bin/tarnwick: switched to 640x480, a left click, restored")
 

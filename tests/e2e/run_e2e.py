@@ -19,6 +19,7 @@ import ctypes
 import difflib
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -87,6 +88,15 @@ _libc = ctypes.CDLL("libc.so.6", use_errno=True)
 def _die_with_parent():
     # PR_SET_PDEATHSIG: the child gets SIGTERM when this script goes away.
     _libc.prctl(1, signal.SIGTERM, 0, 0, 0)
+
+
+def write_launcher(path, cmd):
+    """A shell script at `path` that runs the command `cmd` (a list), for
+    a Session, which starts its program without arguments; returns `path`."""
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nexec %s\n" % " ".join(shlex.quote(a) for a in cmd))
+    os.chmod(path, 0o755)
+    return path
 
 
 class Session:
