@@ -269,14 +269,6 @@ def main():
     if args.case == "refused_switch" and shutil.which("Xvfb") is None:
         print("SKIPPED: Xvfb is not installed (Debian package xvfb)")
         return e2e.SKIP
-    if args.case.startswith("monitors_"):
-        if shutil.which("Xorg") is None or not os.path.exists(e2e.DUMMY_DRIVER):
-            print("SKIPPED: Xorg with the dummy driver is not installed (Debian packages "
-                  "xserver-xorg-core and xserver-xorg-video-dummy)")
-            return e2e.SKIP
-        if os.geteuid() != 0:
-            print("SKIPPED: Xorg without a graphics card starts only for root")
-            return e2e.SKIP
 
     os.environ["WINEPREFIX"] = os.path.abspath(args.prefix)
     wine_run = os.path.abspath(args.wine_run)
@@ -311,6 +303,9 @@ def main():
             if s.prog is not None:
                 print("program stderr: %s" % s.stderr_text())
             return 1
+        except e2e.Skip as why:
+            print("SKIPPED: %s" % why)
+            return e2e.SKIP
         finally:
             s.close()
             subprocess.run([wine_run, "--kill"], stdin=subprocess.DEVNULL,

@@ -122,7 +122,14 @@ class Session:
         """Xvnc (which can switch to 640x480) or Xvfb (one mode only) at
         `size`, or Xorg with the dummy driver's monitors (XORG_DUMMY), one
         of them lit at 1024x768. Each picks a free display number itself
-        and writes it to a pipe that this reads."""
+        and writes it to a pipe that this reads. Raises Skip where Xorg
+        cannot start a dummy server."""
+        if server == "Xorg":
+            if shutil.which("Xorg") is None or not os.path.exists(DUMMY_DRIVER):
+                raise Skip("Xorg with the dummy driver is not installed (Debian packages "
+                           "xserver-xorg-core and xserver-xorg-video-dummy)")
+            if os.geteuid() != 0:
+                raise Skip("Xorg without a graphics card starts only for root")
         rfd, wfd = os.pipe()
         log = open(os.path.join(self.workdir, "xserver.log"), "w")
         if server == "Xvnc":
@@ -1485,14 +1492,6 @@ def main():
     if args.case in OWN_SERVER and shutil.which(OWN_SERVER[args.case]) is None:
         print("SKIPPED: %s is not installed" % OWN_SERVER[args.case])
         return SKIP
-    if args.case.startswith("monitors_"):
-        if shutil.which("Xorg") is None or not os.path.exists(DUMMY_DRIVER):
-            print("SKIPPED: Xorg with the dummy driver is not installed (Debian packages "
-                  "xserver-xorg-core and xserver-xorg-video-dummy)")
-            return SKIP
-        if os.geteuid() != 0:
-            print("SKIPPED: Xorg without a graphics card starts only for root")
-            return SKIP
     # Ending by SIGTERM (as CTest may) still runs the clean-up below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     with tempfile.TemporaryDirectory(prefix="tarnwick-e2e-") as work:
