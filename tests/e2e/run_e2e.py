@@ -951,20 +951,26 @@ def case_weston_no_gl(s):
         w.close()
 
 
-def case_weston_headless(s):
-    """weston's headless backend has no input seat: one line, exit 1."""
+def check_no_seat(s, cmd, name, timeout):
+    """`cmd` on weston's headless backend, which has no input seat: one
+    line, starting with the program's `name`, and exit 1."""
     check(shutil.which("weston") is not None, "weston is not installed")
     w = Weston(s, "headless")
     try:
-        r = subprocess.run([s.binary], env=w.program_env(native=True), capture_output=True,
-                           text=True, timeout=10, stdin=subprocess.DEVNULL)
+        r = subprocess.run(cmd, env=w.program_env(native=True), capture_output=True,
+                           text=True, timeout=timeout, stdin=subprocess.DEVNULL)
         lines = r.stderr.strip().splitlines()
-        check(r.returncode == 1, "exit status %s, not 1" % r.returncode)
+        check(r.returncode == 1, "exit status %s, not 1: %r" % (r.returncode, r.stderr))
         check(len(lines) == 1 and lines[0].startswith(
-            "tarnwick: the Wayland compositor offers no input seat"),
+            "%s: the Wayland compositor offers no input seat" % name),
               "stderr was %r" % r.stderr)
     finally:
         w.close()
+
+
+def case_weston_headless(s):
+    """weston's headless backend has no input seat: one line, exit 1."""
+    check_no_seat(s, [s.binary], "tarnwick", 10)
 
 
 def case_monitors_two_copies(s):
@@ -1006,20 +1012,7 @@ def floor_or_skip(s):
 def case_floor_weston_headless(s):
     """tarnwick-floor on a compositor without an input seat: the program's
     one line (with its own name) and exit 1, not SDL's crash."""
-    floor = floor_or_skip(s)
-    check(shutil.which("weston") is not None, "weston is not installed")
-    w = Weston(s, "headless")
-    try:
-        r = subprocess.run([floor, "--rounds", "1", "--seconds", "1"],
-                           env=w.program_env(native=True), capture_output=True, text=True,
-                           timeout=20, stdin=subprocess.DEVNULL)
-        lines = r.stderr.strip().splitlines()
-        check(r.returncode == 1, "exit status %s, not 1: %r" % (r.returncode, r.stderr))
-        check(len(lines) == 1 and lines[0].startswith(
-            "tarnwick-floor: the Wayland compositor offers no input seat"),
-              "stderr was %r" % r.stderr)
-    finally:
-        w.close()
+    check_no_seat(s, [floor_or_skip(s), "--rounds", "1", "--seconds", "1"], "tarnwick-floor", 20)
 
 
 def case_floor_no_bus_left(s):
@@ -1030,11 +1023,7 @@ def case_floor_no_bus_left(s):
     r = subprocess.run([floor, "--rounds", "1", "--seconds", "1"], env=s.env,
                        capture_output=True, text=True, timeout=40, stdin=subprocess.DEVNULL)
     check(r.returncode == 0, "exit status %s: %r" % (r.returncode, r.stderr))
-    deadline = time.monotonic() + 2
-    while processes_on(s.display) and time.monotonic() < deadline:
-        time.sleep(0.05)
-    left = processes_on(s.display)
-    check(not left, "left running after tarnwick-floor: %s" % ", ".join(left))
+    check_nothing_left(s, "tarnwick-floor", 2.0)
 
 
 def case_lost_x_server(s):
@@ -1098,11 +1087,17 @@ def case_no_bus_left(s, linger=2.0):
     settle(s, 200, 200)
     s.x("xdotool", "click", "1")
     expect_clean_exit(s, "left click")
+    check_nothing_left(s, "the program", linger)
+
+
+def check_nothing_left(s, after, linger):
+    """No process whose environment names the session's display is left
+    `linger` seconds after `after` ended."""
     deadline = time.monotonic() + linger
     while processes_on(s.display) and time.monotonic() < deadline:
         time.sleep(0.05)
     left = processes_on(s.display)
-    check(not left, "left running after the program: %s" % ", ".join(left))
+    check(not left, "left running after %s: %s" % (after, ", ".join(left)))
 
 
 # --- two monitors: Xorg's dummy outputs --------------------------------------
