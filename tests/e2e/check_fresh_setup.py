@@ -123,10 +123,11 @@ def wait_picture(s, w, seconds):
         time.sleep(0.2)
 
 
-def run_mode(tree, src, mode, user, jobs, env_extra=None, display_session=None):
-    """./setup.sh MODE (or, with mode None, the plain build) in `src`; the
-    seconds to the picture for demo, else to the end."""
-    env = dict(TARNWICK_JOBS=str(jobs), **(env_extra or {}))
+def run_mode(tree, src, mode, user, jobs, display_session=None):
+    """./setup.sh MODE in `src` as `user`, its times logged: to the picture
+    (on `display_session`) for demo, else to the end. Returns the Watched
+    run."""
+    env = {"TARNWICK_JOBS": str(jobs)}
     if display_session is not None:
         env["DISPLAY"] = display_session.display
     cmd = "cd %s && ./setup.sh %s" % (src, mode)
