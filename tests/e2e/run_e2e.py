@@ -1450,7 +1450,8 @@ BOTH_SERVERS = {"shm_present"}
 def ctest_list():
     """The tests that CTest registers (tests/e2e/CMakeLists.txt reads them at
     configure time): one line each, the test's name and then its arguments.
-    This is the one list of the cases; a new case goes into CASES alone."""
+    This is the one list of the cases: a new case goes into CASES, and into
+    NEEDS_SERVER too if it runs on the Xvnc that main starts for it."""
     for name in CASES:
         if name in BOTH_SERVERS:
             yield "%s.shm --case %s" % (name, name)
