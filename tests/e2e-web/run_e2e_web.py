@@ -2,6 +2,7 @@
 """Drives the web page in Debian's headless Chromium, as a person would.
 
 usage: run_e2e_web.py --site DIR --capture PATH --case NAME
+       run_e2e_web.py --list
 
 Serves DIR (the web build: index.html, tarnwick.js, tarnwick.wasm) on
 127.0.0.1 at a port of its own, opens it in headless Chromium through
@@ -491,12 +492,27 @@ CASES = {
 }
 
 
+def ctest_list():
+    """The tests that CTest registers (tests/e2e-web/CMakeLists.txt reads
+    them at configure time), a name and its arguments a line: the one list
+    of the cases."""
+    for name in CASES:
+        yield "%s --case %s" % (name, name)
+
+
 def main():
     ap = argparse.ArgumentParser(description="end-to-end tests of the web page")
-    ap.add_argument("--site", required=True, help="the web build's folder")
-    ap.add_argument("--capture", required=True, help="the host build's tarnwick-capture")
-    ap.add_argument("--case", required=True, choices=sorted(CASES))
+    ap.add_argument("--list", action="store_true",
+                    help="print the tests for CTest, a name and its arguments a line, and exit")
+    ap.add_argument("--site", help="the web build's folder")
+    ap.add_argument("--capture", help="the host build's tarnwick-capture")
+    ap.add_argument("--case", choices=sorted(CASES))
     args = ap.parse_args()
+    if args.list:
+        print("\n".join(ctest_list()))
+        return 0
+    if not (args.site and args.capture and args.case):
+        ap.error("--site, --capture and --case are required")
     for f in ("index.html", "tarnwick.js", "tarnwick.wasm"):
         if not os.path.isfile(os.path.join(args.site, f)):
             print("run_e2e_web.py: no %s in %s" % (f, args.site), file=sys.stderr)

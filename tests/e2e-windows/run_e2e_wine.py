@@ -40,16 +40,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import run_e2e as e2e  # noqa: E402
 
 
-def write_launcher(workdir, wine_run, exe):
-    """A one-line program that starts the .exe under Wine, for the shared
-    Session, which starts a program without arguments."""
-    path = os.path.join(workdir, "tarnwick-wine")
-    with open(path, "w") as f:
-        f.write("#!/bin/sh\nexec '%s' '%s'\n" % (wine_run, exe))
-    os.chmod(path, 0o755)
-    return path
-
-
 def case_close(s, wine_run, closer):
     s.start_program()
     r = subprocess.run([wine_run, closer, "Tarnwick"], env=s.env, stdin=subprocess.DEVNULL,
@@ -58,16 +48,17 @@ def case_close(s, wine_run, closer):
     e2e.expect_clean_exit(s, "close request")
 
 
-def wait_desktop(s, seconds):
-    deadline = time.monotonic() + seconds
-    while s.screen_size() != e2e.DESKTOP and time.monotonic() < deadline:
-        time.sleep(0.05)
-    return s.screen_size()
-
-
 # The guard's line, in the words of the X11 guardian's: Wine has no signal
 # to report, only the exit code it gives the killed process.
 GUARD_LINE = r"tarnwick: ended(?: with status (?:\d+|0x[0-9A-F]{8}))?; "
+
+
+def check_guard_line(s, said, seconds):
+    """The display guard's one line on the program's stderr within
+    `seconds`, saying `said` after the end it reports."""
+    lines = e2e.wait_stderr_line(s, "tarnwick: ended", seconds)
+    e2e.check(len(lines) == 1 and re.fullmatch(GUARD_LINE + re.escape(said), lines[0]),
+              "not the display guard's one line: %r" % lines)
 
 
 def killed_case(sig):
@@ -79,12 +70,9 @@ def killed_case(sig):
         s.prog.send_signal(sig)
         status = s.wait_exit(5.0)
         e2e.check(status is not None, "still running after signal %d" % sig)
-        now = wait_desktop(s, 3.0)
+        now = e2e.wait_screen(s, e2e.DESKTOP, 3.0)
         e2e.check(now == e2e.DESKTOP, "screen at %dx%d after signal %d" % (now + (sig,)))
-        lines = e2e.wait_stderr_line(s, "tarnwick: ended", 3.0)
-        want = GUARD_LINE + re.escape("display restored to %dx%d" % e2e.DESKTOP)
-        e2e.check(len(lines) == 1 and re.fullmatch(want, lines[0]),
-                  "not the display guard's one line: %r" % lines)
+        check_guard_line(s, "display restored to %dx%d" % e2e.DESKTOP, 3.0)
     return run
 
 
@@ -96,10 +84,7 @@ def case_mode_changed_meanwhile(s):
     e2e.check(e2e.wait_screen(s, (800, 600), 2.0) == (800, 600), "xrandr -s 800x600 did not take")
     s.prog.send_signal(signal.SIGKILL)
     e2e.check(s.wait_exit(5.0) is not None, "still running after SIGKILL")
-    lines = e2e.wait_stderr_line(s, "tarnwick: ended", 3.0)
-    want = GUARD_LINE + "display left at 800x600, which someone else set"
-    e2e.check(len(lines) == 1 and re.fullmatch(want, lines[0]),
-              "not the display guard's one line: %r" % lines)
+    check_guard_line(s, "display left at 800x600, which someone else set", 3.0)
     time.sleep(0.3)
     e2e.check(s.screen_size() == (800, 600),
               "the guard changed the screen to %dx%d" % s.screen_size())
@@ -127,17 +112,8 @@ def case_refused_switch(s):
     e2e.check(geo[:4] == (0, 0) + e2e.DESKTOP, "window at %s, not covering the screen" % (geo[:4],))
     k, x0, y0 = e2e.fit(e2e.DESKTOP)
     e2e.wait_frame_on_screen(s, k, x0, y0)
-    for tip in ((x0 + 120, y0 + 90), (x0 + 300, y0 + 250), (x0 + 600, y0 + 400)):
-        e2e.settle(s, *tip)
-        e2e.check_cursor_at(s.screenshot(), tip, k)
-        e2e.check(e2e.pointer_pixels(s) == 0, "the system pointer shows over the picture at %s"
-                  % (tip,))
-    for border in ((x0 // 2, 300), (500, y0 // 2), (e2e.DESKTOP[0] - x0 // 2, 700)):
-        e2e.settle(s, *border)
-        e2e.check(e2e.pointer_pixels(s) > 0, "no system pointer over the border at %s"
-                  % (border,))
-    e2e.settle(s, x0 + 320, y0 + 240)
-    e2e.check(e2e.pointer_pixels(s) == 0, "the system pointer stays over the picture")
+    e2e.check_pointer_over_frame(s, k, x0, y0, ((x0 + 120, y0 + 90), (x0 + 300, y0 + 250),
+                                                (x0 + 600, y0 + 400)))
     e2e.settle(s, x0 // 2, y0 // 2)
     s.x("xdotool", "click", "1")
     status = s.wait_exit(3.0)
@@ -177,10 +153,7 @@ def monitors_case(how, primary, monitor):
         else:
             s.prog.send_signal(signal.SIGKILL)
             e2e.check(s.wait_exit(5.0) is not None, "still running after SIGKILL")
-            lines = e2e.wait_stderr_line(s, "tarnwick: ended", 5.0)
-            want = GUARD_LINE + re.escape("display restored to 1024x768")
-            e2e.check(len(lines) == 1 and re.fullmatch(want, lines[0]),
-                      "not the display guard's one line: %r" % lines)
+            check_guard_line(s, "display restored to 1024x768", 5.0)
         deadline = time.monotonic() + 3
         while s.x("xrandr", "--query") != before and time.monotonic() < deadline:
             time.sleep(0.05)
@@ -296,14 +269,6 @@ def main():
     if args.case == "refused_switch" and shutil.which("Xvfb") is None:
         print("SKIPPED: Xvfb is not installed (Debian package xvfb)")
         return e2e.SKIP
-    if args.case.startswith("monitors_"):
-        if shutil.which("Xorg") is None or not os.path.exists(e2e.DUMMY_DRIVER):
-            print("SKIPPED: Xorg with the dummy driver is not installed (Debian packages "
-                  "xserver-xorg-core and xserver-xorg-video-dummy)")
-            return e2e.SKIP
-        if os.geteuid() != 0:
-            print("SKIPPED: Xorg without a graphics card starts only for root")
-            return e2e.SKIP
 
     os.environ["WINEPREFIX"] = os.path.abspath(args.prefix)
     wine_run = os.path.abspath(args.wine_run)
@@ -316,7 +281,9 @@ def main():
     signal_exit = lambda *_: sys.exit(1)  # noqa: E731
     e2e.signal.signal(e2e.signal.SIGTERM, signal_exit)
     with tempfile.TemporaryDirectory(prefix="tarnwick-e2e-wine-") as work:
-        launcher = write_launcher(work, wine_run, os.path.abspath(args.exe))
+        # The .exe under Wine, for the shared Session.
+        launcher = e2e.write_launcher(os.path.join(work, "tarnwick-wine"),
+                                      [wine_run, os.path.abspath(args.exe)])
         s = e2e.Session(launcher, work)
         try:
             if args.case in OWN_SERVER:
@@ -336,6 +303,9 @@ def main():
             if s.prog is not None:
                 print("program stderr: %s" % s.stderr_text())
             return 1
+        except e2e.Skip as why:
+            print("SKIPPED: %s" % why)
+            return e2e.SKIP
         finally:
             s.close()
             subprocess.run([wine_run, "--kill"], stdin=subprocess.DEVNULL,

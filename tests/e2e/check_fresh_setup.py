@@ -123,10 +123,11 @@ def wait_picture(s, w, seconds):
         time.sleep(0.2)
 
 
-def run_mode(tree, src, mode, user, jobs, env_extra=None, display_session=None):
-    """./setup.sh MODE (or, with mode None, the plain build) in `src`; the
-    seconds to the picture for demo, else to the end."""
-    env = dict(TARNWICK_JOBS=str(jobs), **(env_extra or {}))
+def run_mode(tree, src, mode, user, jobs, display_session=None):
+    """./setup.sh MODE in `src` as `user`, its times logged: to the picture
+    (on `display_session`) for demo, else to the end. Returns the Watched
+    run."""
+    env = {"TARNWICK_JOBS": str(jobs)}
     if display_session is not None:
         env["DISPLAY"] = display_session.display
     cmd = "cd %s && ./setup.sh %s" % (src, mode)
@@ -193,12 +194,8 @@ def plain_build(tree, rev, jobs, s):
     r = tree.run([binary, "--version"], user=USER)
     check(r.returncode == 0 and r.stdout.startswith("tarnwick "), "%s --version: %r"
           % (binary, r.stdout + r.stderr))
-    launcher = os.path.join(s.workdir, "tarnwick-plain")
     args, _ = tree.command([binary], USER)
-    with open(launcher, "w") as f:
-        f.write("#!/bin/sh\nexec %s\n" % " ".join("'%s'" % a for a in args))
-    os.chmod(launcher, 0o755)
-    s.binary = launcher
+    s.binary = e2e.write_launcher(os.path.join(s.workdir, "tarnwick-plain"), args)
     e2e.case_left_click(s)
     log(tree.release, "~/.local/bin/tarnwick: switched to 640x480, a left click, restored")
 

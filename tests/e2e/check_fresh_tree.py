@@ -158,10 +158,8 @@ def check_program(tree, workdir):
     log(tree.release, "without a display: status 1, %r" % lines[0])
 
     # The program in the tree on an X server of this machine's.
-    launcher = os.path.join(workdir, "tarnwick-in-%s" % tree.release)
-    with open(launcher, "w") as f:
-        f.write("#!/bin/sh\nexec chroot '%s' /usr/bin/tarnwick\n" % tree.root)
-    os.chmod(launcher, 0o755)
+    launcher = e2e.write_launcher(os.path.join(workdir, "tarnwick-in-%s" % tree.release),
+                                  ["chroot", tree.root, "/usr/bin/tarnwick"])
     s = e2e.Session(launcher, workdir, shm=True)
     try:
         s.start_server()

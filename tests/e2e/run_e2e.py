@@ -19,6 +19,7 @@ import ctypes
 import difflib
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -89,6 +90,15 @@ def _die_with_parent():
     _libc.prctl(1, signal.SIGTERM, 0, 0, 0)
 
 
+def write_launcher(path, cmd):
+    """A shell script at `path` that runs the command `cmd` (a list), for
+    a Session, which starts its program without arguments; returns `path`."""
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nexec %s\n" % " ".join(shlex.quote(a) for a in cmd))
+    os.chmod(path, 0o755)
+    return path
+
+
 class Session:
     """One Xvnc and, optionally, one run of the program on it."""
 
@@ -112,7 +122,14 @@ class Session:
         """Xvnc (which can switch to 640x480) or Xvfb (one mode only) at
         `size`, or Xorg with the dummy driver's monitors (XORG_DUMMY), one
         of them lit at 1024x768. Each picks a free display number itself
-        and writes it to a pipe that this reads."""
+        and writes it to a pipe that this reads. Raises Skip where Xorg
+        cannot start a dummy server."""
+        if server == "Xorg":
+            if shutil.which("Xorg") is None or not os.path.exists(DUMMY_DRIVER):
+                raise Skip("Xorg with the dummy driver is not installed (Debian packages "
+                           "xserver-xorg-core and xserver-xorg-video-dummy)")
+            if os.geteuid() != 0:
+                raise Skip("Xorg without a graphics card starts only for root")
         rfd, wfd = os.pipe()
         log = open(os.path.join(self.workdir, "xserver.log"), "w")
         if server == "Xvnc":
@@ -658,6 +675,23 @@ def check_cursor_at(shot, tip, k):
           "cursor pixels away from the tip %s: %d left, %d above" % (tip, left, above))
 
 
+def check_pointer_over_frame(s, k, x0, y0, tips):
+    """The frame scaled by k at (x0, y0) in the middle of the 1024x768
+    screen: at each of `tips`, over the picture, the cursor is under the
+    pointer and the system pointer hidden; over the black border left of,
+    above and right of the picture the system pointer shows, and it hides
+    again back over the picture."""
+    for tip in tips:
+        settle(s, *tip)
+        check_cursor_at(s.screenshot(), tip, k)
+        check(pointer_pixels(s) == 0, "the system pointer shows over the picture at %s" % (tip,))
+    for border in ((x0 // 2, 300), (500, y0 // 2), (DESKTOP[0] - x0 // 2, 700)):
+        settle(s, *border)
+        check(pointer_pixels(s) > 0, "no system pointer over the border at %s" % (border,))
+    settle(s, x0 + 320, y0 + 240)
+    check(pointer_pixels(s) == 0, "the system pointer stays over the picture")
+
+
 def cursor_tip_near(shot, tip, r):
     """The cursor's tip (its top row's leftmost pixel) within r pixels of
     `tip`, or None."""
@@ -917,20 +951,26 @@ def case_weston_no_gl(s):
         w.close()
 
 
-def case_weston_headless(s):
-    """weston's headless backend has no input seat: one line, exit 1."""
+def check_no_seat(s, cmd, name, timeout):
+    """`cmd` on weston's headless backend, which has no input seat: one
+    line, starting with the program's `name`, and exit 1."""
     check(shutil.which("weston") is not None, "weston is not installed")
     w = Weston(s, "headless")
     try:
-        r = subprocess.run([s.binary], env=w.program_env(native=True), capture_output=True,
-                           text=True, timeout=10, stdin=subprocess.DEVNULL)
+        r = subprocess.run(cmd, env=w.program_env(native=True), capture_output=True,
+                           text=True, timeout=timeout, stdin=subprocess.DEVNULL)
         lines = r.stderr.strip().splitlines()
-        check(r.returncode == 1, "exit status %s, not 1" % r.returncode)
+        check(r.returncode == 1, "exit status %s, not 1: %r" % (r.returncode, r.stderr))
         check(len(lines) == 1 and lines[0].startswith(
-            "tarnwick: the Wayland compositor offers no input seat"),
+            "%s: the Wayland compositor offers no input seat" % name),
               "stderr was %r" % r.stderr)
     finally:
         w.close()
+
+
+def case_weston_headless(s):
+    """weston's headless backend has no input seat: one line, exit 1."""
+    check_no_seat(s, [s.binary], "tarnwick", 10)
 
 
 def case_monitors_two_copies(s):
@@ -972,20 +1012,7 @@ def floor_or_skip(s):
 def case_floor_weston_headless(s):
     """tarnwick-floor on a compositor without an input seat: the program's
     one line (with its own name) and exit 1, not SDL's crash."""
-    floor = floor_or_skip(s)
-    check(shutil.which("weston") is not None, "weston is not installed")
-    w = Weston(s, "headless")
-    try:
-        r = subprocess.run([floor, "--rounds", "1", "--seconds", "1"],
-                           env=w.program_env(native=True), capture_output=True, text=True,
-                           timeout=20, stdin=subprocess.DEVNULL)
-        lines = r.stderr.strip().splitlines()
-        check(r.returncode == 1, "exit status %s, not 1: %r" % (r.returncode, r.stderr))
-        check(len(lines) == 1 and lines[0].startswith(
-            "tarnwick-floor: the Wayland compositor offers no input seat"),
-              "stderr was %r" % r.stderr)
-    finally:
-        w.close()
+    check_no_seat(s, [floor_or_skip(s), "--rounds", "1", "--seconds", "1"], "tarnwick-floor", 20)
 
 
 def case_floor_no_bus_left(s):
@@ -996,11 +1023,7 @@ def case_floor_no_bus_left(s):
     r = subprocess.run([floor, "--rounds", "1", "--seconds", "1"], env=s.env,
                        capture_output=True, text=True, timeout=40, stdin=subprocess.DEVNULL)
     check(r.returncode == 0, "exit status %s: %r" % (r.returncode, r.stderr))
-    deadline = time.monotonic() + 2
-    while processes_on(s.display) and time.monotonic() < deadline:
-        time.sleep(0.05)
-    left = processes_on(s.display)
-    check(not left, "left running after tarnwick-floor: %s" % ", ".join(left))
+    check_nothing_left(s, "tarnwick-floor", 2.0)
 
 
 def case_lost_x_server(s):
@@ -1064,11 +1087,17 @@ def case_no_bus_left(s, linger=2.0):
     settle(s, 200, 200)
     s.x("xdotool", "click", "1")
     expect_clean_exit(s, "left click")
+    check_nothing_left(s, "the program", linger)
+
+
+def check_nothing_left(s, after, linger):
+    """No process whose environment names the session's display is left
+    `linger` seconds after `after` ended."""
     deadline = time.monotonic() + linger
     while processes_on(s.display) and time.monotonic() < deadline:
         time.sleep(0.05)
     left = processes_on(s.display)
-    check(not left, "left running after the program: %s" % ", ".join(left))
+    check(not left, "left running after %s: %s" % (after, ", ".join(left)))
 
 
 # --- two monitors: Xorg's dummy outputs --------------------------------------
@@ -1249,16 +1278,8 @@ def case_monitors_changed_under(s):
               % (s.window_geometry()[:4],))
         time.sleep(0.05)
     k, x0, y0 = fit(DESKTOP)
-    shot = wait_frame_on_screen(s, k, x0, y0)
-    for tip in ((x0 + 300, y0 + 250), (x0 + 30, y0 + 400)):
-        settle(s, *tip)
-        check_cursor_at(s.screenshot(), tip, k)
-        check(pointer_pixels(s) == 0, "the system pointer shows over the picture at %s" % (tip,))
-    for border in ((x0 // 2, 300), (500, y0 // 2), (1024 - x0 // 2, 700)):
-        settle(s, *border)
-        check(pointer_pixels(s) > 0, "no system pointer over the border at %s" % (border,))
-    settle(s, x0 + 320, y0 + 240)
-    check(pointer_pixels(s) == 0, "the system pointer stays over the picture")
+    wait_frame_on_screen(s, k, x0, y0)
+    check_pointer_over_frame(s, k, x0, y0, ((x0 + 300, y0 + 250), (x0 + 30, y0 + 400)))
     click_to_end(s, (x0 + 320, y0 + 240), set_by_other)
 
 
@@ -1429,7 +1450,8 @@ BOTH_SERVERS = {"shm_present"}
 def ctest_list():
     """The tests that CTest registers (tests/e2e/CMakeLists.txt reads them at
     configure time): one line each, the test's name and then its arguments.
-    This is the one list of the cases; a new case goes into CASES alone."""
+    This is the one list of the cases: a new case goes into CASES, and into
+    NEEDS_SERVER too if it runs on the Xvnc that main starts for it."""
     for name in CASES:
         if name in BOTH_SERVERS:
             yield "%s.shm --case %s" % (name, name)
@@ -1466,14 +1488,6 @@ def main():
     if args.case in OWN_SERVER and shutil.which(OWN_SERVER[args.case]) is None:
         print("SKIPPED: %s is not installed" % OWN_SERVER[args.case])
         return SKIP
-    if args.case.startswith("monitors_"):
-        if shutil.which("Xorg") is None or not os.path.exists(DUMMY_DRIVER):
-            print("SKIPPED: Xorg with the dummy driver is not installed (Debian packages "
-                  "xserver-xorg-core and xserver-xorg-video-dummy)")
-            return SKIP
-        if os.geteuid() != 0:
-            print("SKIPPED: Xorg without a graphics card starts only for root")
-            return SKIP
     # Ending by SIGTERM (as CTest may) still runs the clean-up below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     with tempfile.TemporaryDirectory(prefix="tarnwick-e2e-") as work:
