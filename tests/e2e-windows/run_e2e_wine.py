@@ -28,7 +28,6 @@ display. Exits 0 on success, 1 on failure, 77 (skipped) without Xvnc.
 import argparse
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
@@ -262,13 +261,6 @@ def main():
                            capture_output=True, timeout=30)
         print("ok %s" % args.case)
         return 0
-    if shutil.which("Xvnc") is None:
-        print("SKIPPED: Xvnc is not installed (Debian package "
-              "tigervnc-standalone-server)")
-        return e2e.SKIP
-    if args.case == "refused_switch" and shutil.which("Xvfb") is None:
-        print("SKIPPED: Xvfb is not installed (Debian package xvfb)")
-        return e2e.SKIP
 
     os.environ["WINEPREFIX"] = os.path.abspath(args.prefix)
     wine_run = os.path.abspath(args.wine_run)

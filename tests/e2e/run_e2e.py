@@ -122,14 +122,17 @@ class Session:
         """Xvnc (which can switch to 640x480) or Xvfb (one mode only) at
         `size`, or Xorg with the dummy driver's monitors (XORG_DUMMY), one
         of them lit at 1024x768. Each picks a free display number itself
-        and writes it to a pipe that this reads. Raises Skip where Xorg
-        cannot start a dummy server."""
+        and writes it to a pipe that this reads. Raises Skip where the
+        server is not installed, or Xorg cannot start a dummy server."""
         if server == "Xorg":
             if shutil.which("Xorg") is None or not os.path.exists(DUMMY_DRIVER):
                 raise Skip("Xorg with the dummy driver is not installed (Debian packages "
                            "xserver-xorg-core and xserver-xorg-video-dummy)")
             if os.geteuid() != 0:
                 raise Skip("Xorg without a graphics card starts only for root")
+        elif shutil.which(server) is None:
+            raise Skip("%s is not installed (Debian package %s)" % (
+                server, {"Xvnc": "tigervnc-standalone-server", "Xvfb": "xvfb"}[server]))
         rfd, wfd = os.pipe()
         log = open(os.path.join(self.workdir, "xserver.log"), "w")
         if server == "Xvnc":
@@ -1424,9 +1427,9 @@ CASES = {
     "floor_weston_headless": case_floor_weston_headless,
     "floor_no_bus_left": case_floor_no_bus_left,
 }
-# Cases that start a server of their own, and the program they need.
-OWN_SERVER = {"xvfb_1024x768": "Xvfb", "xvfb_1920x1080": "Xvfb",
-              "weston_headless": "weston", "floor_weston_headless": "weston"}
+# Cases that start a compositor of their own, and the program it is (an X
+# server that is not installed is found where it is started).
+OWN_SERVER = {"weston_headless": "weston", "floor_weston_headless": "weston"}
 NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
                 "close_request", "sigkill", "sigsegv", "sigabrt", "sigquit",
                 "mode_changed_meanwhile", "openbox", "weston_wayland", "weston_xwayland",
@@ -1481,10 +1484,6 @@ def main():
     if not os.access(args.binary, os.X_OK):
         print("run_e2e.py: no program at %s" % args.binary, file=sys.stderr)
         return 1
-    if args.case in NEEDS_SERVER and shutil.which("Xvnc") is None:
-        print("SKIPPED: Xvnc is not installed (Debian package "
-              "tigervnc-standalone-server)")
-        return SKIP
     if args.case in OWN_SERVER and shutil.which(OWN_SERVER[args.case]) is None:
         print("SKIPPED: %s is not installed" % OWN_SERVER[args.case])
         return SKIP
