@@ -26,7 +26,7 @@
 #include "helpers/mainm.h"
 #include "raster/font.h"
 #include "raster/surface.h"
-#include "render/frame_loop.h"
+#include "render/frame.h"
 #include "render/frame_rows.h"
 #include "render/trail.h"
 #include "render/wave.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "raster/surface.h"
-#include "render/frame_loop.h"
+#include "render/frame.h"
 #include "window/started_scene.h"
 
 namespace tw::bench {

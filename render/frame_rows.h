@@ -2,13 +2,13 @@
 // each strip of the wave lands, the stamps of the trail that land on Q in
 // drawing order, and the frame-rate text. It then writes Q from the top row
 // to the bottom one, each row whole: the strips with black beside them, the
-// stamps (mask, then paint), the text. The pixels are those of ComposeFrameByCalls
-// (render/frame_loop.h), padding included.
+// stamps (mask, then paint), the text. The pixels are those of
+// ComposeFrameByCalls (render/frame.h), padding included.
 #pragma once
 
 #include <cstdint>
 
-#include "render/frame_loop.h"
+#include "render/frame.h"
 
 namespace tw {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "raster/surface.h"
+#include "render/frame.h"
 #include "render/frame_loop.h"
 #include "render/frame_rows.h"
 #include "render/wave.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "raster/surface.h"
-#include "render/frame_loop.h"
+#include "render/frame.h"
 #include "render/frame_rows.h"
 #include "window/started_scene.h"
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "raster/surface.h"
-#include "render/frame_loop.h"
+#include "render/frame.h"
 #include "render/frame_rows.h"
 #include "sprites/sprite_bank.h"
 #include "tests/test_render_fixture.h"

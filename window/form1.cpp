@@ -2,6 +2,7 @@
 
 #include "display/scr_resolution.h"
 #include "raster/font.h"
+#include "render/frame_loop.h"
 #include "resources/embedded.h"
 #include "resources/photo.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/backend.h"
 #include "raster/surface.h"
-#include "render/frame_loop.h"
+#include "render/frame.h"
 #include "sprites/sprite_bank.h"
 
 namespace tw {

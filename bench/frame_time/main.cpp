@@ -16,7 +16,7 @@
 #include "bench/buffer.h"
 #include "bench/scene.h"
 #include "bench/stats.h"
-#include "render/frame_loop.h"
+#include "render/frame.h"
 #include "render/frame_rows.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "raster/surface.h"
-#include "render/frame_loop.h"
+#include "render/frame.h"
 #include "render/frame_rows.h"
 #include "tools/capture/verbs.h"
 #include "window/started_scene.h"
