@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The program against its floors, in interleaved rounds on one private Xvnc.
 
-usage: measure.py --build DIR [--rounds N] [--seconds S] [--wine WINE_RUN]
+usage: measure.py --build DIR [--beside [NAME=]DIR ...] [--rounds N] [--seconds S]
+                  [--wine WINE_RUN] [--split]
 
 Starts Xvnc (display chosen by the server), the program on it, and then in
 each round: lets the program run S seconds and reads its frame-rate text off
@@ -11,6 +12,15 @@ for one round of S seconds a loop on the same display, the program's window
 under the floor's. CPU per frame comes from the kernel's run times of the
 program's threads and of the X server over the program's seconds. Prints
 each round and the medians with their ratios.
+
+--beside [NAME=]DIR runs the program of another build (another branch's,
+today's main) in the same rounds, in an order that turns from round to round, its
+window raised over the others while it runs: its figures stand beside the
+first build's, measured under the same load. With --split every program
+runs with TARNWICK_VERBOSE=1 and its last line, each phase of its loop per
+frame (app/loop_meter.h), is printed at the end, beside the warm figures of
+the first build's tarnwick-bench (composition and the present's write,
+each hot in the caches), where that is built.
 
 With --wine, the Windows build (DIR/tarnwick.exe, DIR/tarnwick-floor.exe)
 runs through that wine-run.sh, WINEPREFIX as set (or a prefix under /tmp).
@@ -173,14 +183,59 @@ def floor_round(cmd, env, seconds, server_pid):
     return out
 
 
+def raise_window(display, pid):
+    """Puts the shown windows of process `pid` over the others (Xvnc has no
+    window manager to do it); false when it shows none yet."""
+    env = dict(os.environ, DISPLAY=display)
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=env,
+                       capture_output=True, text=True)
+    for w in r.stdout.split():
+        subprocess.run(["xdotool", "windowraise", w], env=env)
+    return bool(r.stdout.split())
+
+
+def warm_figures(build, work):
+    """ComposeFrame (tarnwick-frame-time) and the present's write of a frame
+    (tarnwick-bench's BM_PresentWrite_Swap), each hot, in us, as far as they
+    are built."""
+    out = {}
+    ft = os.path.join(build, "tarnwick-frame-time")
+    if os.path.exists(ft):
+        r = subprocess.run([ft, "--rounds", "11"], capture_output=True, text=True)
+        m = re.search(r"ComposeFrame ([\d.]+) us", r.stdout)
+        if m:
+            out["ComposeFrame"] = float(m.group(1))
+    bench = os.path.join(build, "tarnwick-bench")
+    if os.path.exists(bench):
+        csv = os.path.join(work, "warm.csv")
+        subprocess.run([bench, "--benchmark_filter=^BM_PresentWrite_Swap$",
+                        "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+                        "--benchmark_out=" + csv, "--benchmark_out_format=csv"],
+                       capture_output=True)
+        for line in open(csv).read().splitlines() if os.path.exists(csv) else []:
+            f = line.split(",")
+            if f[0] == '"BM_PresentWrite_Swap_median"':
+                out["the present's write"] = float(f[3]) / 1e3  # cpu_time, ns
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
+    ap.add_argument("--beside", action="append", default=[])
     ap.add_argument("--rounds", type=int, default=10)
     ap.add_argument("--seconds", type=int, default=3)
     ap.add_argument("--wine")
+    ap.add_argument("--split", action="store_true")
     a = ap.parse_args()
-    build = os.path.abspath(a.build)
+    # Each program's name in the table: "program", then each --beside by the
+    # name given (NAME=DIR) or by its folder's parent.
+    builds, names = [os.path.abspath(a.build)], ["program"]
+    for b in a.beside:
+        n, _, d = b.rpartition("=")
+        builds.append(os.path.abspath(d))
+        names.append(n or os.path.basename(os.path.dirname(builds[-1])))
+    build = builds[0]
     with tempfile.TemporaryDirectory(prefix="tarnwick-measure-") as work:
         capture = os.path.join(build, "tarnwick-capture")
         if a.wine:  # the host build beside it makes the digits
@@ -190,6 +245,8 @@ def main():
         env = dict(os.environ, DISPLAY=display)
         for v in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
             env.pop(v, None)
+        if a.split:
+            env["TARNWICK_VERBOSE"] = "1"
         # A fresh Xvnc spends several times the time on every put while in
         # the first 640x480 mode it is ever asked for; once it has been in
         # that mode before, it does not.
@@ -197,46 +254,59 @@ def main():
         subprocess.run(["xrandr", "-s", "1024x768"], env=env, check=True)
         if a.wine:
             env.setdefault("WINEPREFIX", os.path.join(tempfile.gettempdir(), "tarnwick-measure-wine"))
-            prog_cmd = [a.wine, os.path.join(build, "tarnwick.exe")]
+            prog_cmds = [[a.wine, os.path.join(b, "tarnwick.exe")] for b in builds]
             floor_cmd = [a.wine, os.path.join(build, "tarnwick-floor.exe")]
         else:
-            prog_cmd = [os.path.join(build, "tarnwick")]
+            prog_cmds = [[os.path.join(b, "tarnwick")] for b in builds]
             floor_cmd = [os.path.join(build, "tarnwick-floor")]
-        prog = subprocess.Popen(prog_cmd, env=env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                preexec_fn=die_with_parent)
         screen = Screen(display)
+        progs, logs = [], []
         try:
-            deadline = time.monotonic() + 60
-            while read_fps(screen, templates) in (None, 0):
-                if time.monotonic() > deadline or prog.poll() is not None:
-                    sys.exit("measure.py: the program shows no frame rate")
-                time.sleep(0.5)
+            for i, cmd in enumerate(prog_cmds):
+                logs.append(open(os.path.join(work, "program%d.log" % i), "w"))
+                prog = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=logs[-1],
+                                        preexec_fn=die_with_parent)
+                progs.append(prog)
+                deadline = time.monotonic() + 60
+                while not raise_window(display, prog.pid) or \
+                        read_fps(screen, templates) in (None, 0):
+                    if time.monotonic() > deadline or prog.poll() is not None:
+                        sys.exit("measure.py: %s shows no frame rate" % names[i])
+                    time.sleep(0.5)
+                # Stopped until its turn; the next one starts on its own.
+                for p in reversed([prog.pid] + descendants(prog.pid)):
+                    os.kill(p, signal.SIGSTOP)
             subprocess.run(["xdotool", "mousemove", "320", "240"], env=env)
-            pids = [prog.pid] + descendants(prog.pid)
+            pids = [[p.pid] + descendants(p.pid) for p in progs]
             rows = []
             for r in range(a.rounds):
-                for p in pids:
-                    os.kill(p, signal.SIGCONT)
-                time.sleep(1.5)  # a whole second counted since it went on
-                c0 = sum(run_ns(p) for p in pids)
-                s0 = run_ns(xvnc.pid)
-                t0 = time.monotonic()
-                readings = []
-                for _ in range(a.seconds):
-                    time.sleep(1)
-                    v = read_fps(screen, templates)
-                    if v:
-                        readings.append(v)
-                t = time.monotonic() - t0
-                cpu = sum(run_ns(p) for p in pids) - c0
-                srv = run_ns(xvnc.pid) - s0
-                for p in reversed(pids):
-                    os.kill(p, signal.SIGSTOP)
-                fps = statistics.median(readings) if readings else 0
-                frames = max(fps * t, 1)
+                row = {}
+                for k in range(len(progs)):
+                    i = (r + k) % len(progs)
+                    for p in pids[i]:
+                        os.kill(p, signal.SIGCONT)
+                    raise_window(display, progs[i].pid)
+                    time.sleep(1.5)  # a whole second counted since it went on
+                    c0 = sum(run_ns(p) for p in pids[i])
+                    s0 = run_ns(xvnc.pid)
+                    t0 = time.monotonic()
+                    readings = []
+                    for _ in range(a.seconds):
+                        time.sleep(1)
+                        v = read_fps(screen, templates)
+                        if v:
+                            readings.append(v)
+                    t = time.monotonic() - t0
+                    cpu = sum(run_ns(p) for p in pids[i]) - c0
+                    srv = run_ns(xvnc.pid) - s0
+                    for p in reversed(pids[i]):
+                        os.kill(p, signal.SIGSTOP)
+                    fps = statistics.median(readings) if readings else 0
+                    frames = max(fps * t, 1)
+                    row[names[i]] = (fps, cpu / 1e3 / frames, srv / 1e3 / frames)
+                row = {n: row[n] for n in names}
                 fl = floor_round(floor_cmd, env, a.seconds, None if a.wine else xvnc.pid)
-                row = {"program": (fps, cpu / 1e3 / frames, srv / 1e3 / frames)}
                 row.update(fl)
                 rows.append(row)
                 print("round %d: " % (r + 1) + "  ".join(
@@ -244,16 +314,19 @@ def main():
                                            " (server %d us)" % v[2])
                     for k, v in row.items()), flush=True)
         finally:
-            for p in [prog.pid] + descendants(prog.pid):
+            for prog in progs:
+                for p in [prog.pid] + descendants(prog.pid):
+                    try:
+                        os.kill(p, signal.SIGCONT)
+                    except OSError:
+                        pass
+                prog.terminate()
                 try:
-                    os.kill(p, signal.SIGCONT)
-                except OSError:
-                    pass
-            prog.terminate()
-            try:
-                prog.wait(5)
-            except subprocess.TimeoutExpired:
-                prog.kill()
+                    prog.wait(5)
+                except subprocess.TimeoutExpired:
+                    prog.kill()
+            for f in logs:
+                f.close()
             xvnc.terminate()
             xvnc.wait()
         keys = [k for k in rows[0]]
@@ -265,10 +338,26 @@ def main():
             fps, cpu, srv = med[k]
             print("  %-10s %5.0f fps  %4.0f us CPU a frame%s" % (
                 k, fps, cpu, "" if srv is None else "  + %.0f us X server" % srv))
-        p = med["program"][0]
-        for k in keys[1:]:
-            if med[k][0]:
-                print("  program/%s %.2f" % (k, p / med[k][0]))
+        for n in names:
+            p = med[n][0]
+            for k in keys:
+                if k != n and med[k][0] and (k not in names or n == names[0]):
+                    print("  %s/%s %.2f" % (n, k, p / med[k][0]))
+        for n in names[1:]:
+            if med[n][1]:
+                print("  CPU a frame, program/%s %.2f" % (n, med["program"][1] / med[n][1]))
+            if med[n][2] and med["program"][2] is not None:
+                print("  X server CPU a frame, program/%s %.2f" % (n, med["program"][2] / med[n][2]))
+        if a.split:
+            print("each phase of the loop, us a frame (the thread's processor time):")
+            for i, n in enumerate(names):
+                lines = open(os.path.join(work, "program%d.log" % i)).read().splitlines()
+                loop = [l for l in lines if "the loop" in l]
+                print("  %s: %s" % (n, loop[-1].split(": ", 2)[-1] if loop else "(no report)"))
+            warm = warm_figures(build, work)
+            if warm:
+                print("  warm, tarnwick-bench of program: " + ", ".join(
+                    "%s %.1f us" % kv for kv in sorted(warm.items())))
 
 
 if __name__ == "__main__":
