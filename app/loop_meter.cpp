@@ -78,6 +78,32 @@ void LoopMeter::Present(const Surface& frame) {
   if (running_) Mark(kPresent);
 }
 
+bool LoopMeter::StartPresent(const Surface& frame) {
+  if (running_) Mark(kCompose);
+  const bool banded = inner_->StartPresent(frame);
+  if (running_) Mark(kPresent);
+  return banded;
+}
+
+// The bands come every few rows: the thread's processor time, a system call
+// for each reading, is left to the marks around the whole pass, so that on
+// the frames it is read the composition holds the bands' time too.
+void LoopMeter::PresentRows(const Surface& frame, int32_t row_begin, int32_t row_end) {
+  if (!running_) return inner_->PresentRows(frame, row_begin, row_end);
+  totals_.banded = true;
+  const double t0 = Now();
+  wall_[kCompose] += t0 - last_;
+  inner_->PresentRows(frame, row_begin, row_end);
+  last_ = Now();
+  wall_[kPresent] += last_ - t0;
+}
+
+void LoopMeter::FinishPresent(const Surface& frame) {
+  if (running_) Mark(kCompose);
+  inner_->FinishPresent(frame);
+  if (running_) Mark(kPresent);
+}
+
 double LoopMeter::SecondsSinceMidnight() {
   if (running_) Mark(kRest);
   const double s = inner_->SecondsSinceMidnight();
@@ -118,8 +144,10 @@ void LoopMeter::Report() const {
     at += std::snprintf(line + at, sizeof line - static_cast<size_t>(at), " %s %.1f",
                         kPhaseNames[i], m.wall[i] / n * 1e6);
     if (m.sampled > 0)
-      at += std::snprintf(line + at, sizeof line - static_cast<size_t>(at), " (%.1f)",
-                          m.cpu[i] / ns * 1e6);
+      at +=
+          std::snprintf(line + at, sizeof line - static_cast<size_t>(at),
+                        m.banded && i == kCompose ? " (%.1f with the present's bands)" : " (%.1f)",
+                        m.cpu[i] / ns * 1e6);
   }
   at += std::snprintf(line + at, sizeof line - static_cast<size_t>(at), "; in all %.1f",
                       wall / n * 1e6);

@@ -27,6 +27,9 @@ class LoopMeter : public Backend {
     double wall[kPhases] = {};  // seconds spent in each phase over `frames`
     int64_t sampled = 0;        // frames whose processor time was read
     double cpu[kPhases] = {};   // the thread's processor seconds in each, over `sampled`
+    // The present took the frame in bands (PresentRows): their processor
+    // time is in kCompose's, their wall time in kPresent's.
+    bool banded = false;
   };
   const Totals& Measured() const { return totals_; }
   // The line the end of the process prints.
@@ -35,6 +38,9 @@ class LoopMeter : public Backend {
   void SetHandlers(WindowEvents* events) override { inner_->SetHandlers(events); }
   void ShowWindow() override { inner_->ShowWindow(); }
   void Present(const Surface& frame) override;
+  bool StartPresent(const Surface& frame) override;
+  void PresentRows(const Surface& frame, int32_t row_begin, int32_t row_end) override;
+  void FinishPresent(const Surface& frame) override;
   void UnloadWindow() override { inner_->UnloadWindow(); }
   [[noreturn]] void EndProcess(int status) override;
   bool GetCursorPos(Point* p) override;

@@ -77,6 +77,17 @@ class Backend {
   virtual void SetHandlers(WindowEvents* events) = 0;
   virtual void ShowWindow() = 0;
   virtual void Present(const Surface& frame) = 0;
+  // The same present taken while the frame is drawn, so that each band of
+  // its rows goes into the window's image while it is still in the cache
+  // rather than being read back once the frame is whole. StartPresent says
+  // whether this desktop presents so now; if not, the caller draws the
+  // frame and calls Present. If so, the caller hands over consecutive bands
+  // of the frame's rows, from row 0 to its last, each once its pixels are
+  // final (PresentRows), and then calls FinishPresent, which makes the one
+  // transfer: the window shows what Present would have shown.
+  virtual bool StartPresent(const Surface& frame) = 0;
+  virtual void PresentRows(const Surface& frame, int32_t row_begin, int32_t row_end) = 0;
+  virtual void FinishPresent(const Surface& frame) = 0;
   // Runs the window's Unload handler (the left button does this).
   virtual void UnloadWindow() = 0;
   // Ends the process at once with the given status; never returns.

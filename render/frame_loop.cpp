@@ -18,8 +18,15 @@ int32_t WholeSeconds(double seconds) { return SaturateToInt32(std::floor(seconds
 
 void RunFrame(Backend& b, const FrameParts& f, LoopState& s) {
   b.GetCursorPos(&s.MousePos);
-  ComposeFrame(f, s);
-  b.Present(f.Q);  // the top-left 640 x 480 of Q
+  // The present of the top-left 640 x 480 of Q: where the desktop can, it
+  // takes Q's rows as they are written, and shows them once Q is whole.
+  if (b.StartPresent(f.Q)) {
+    ComposeFrame(f, s, &b);
+    b.FinishPresent(f.Q);
+  } else {
+    ComposeFrame(f, s);
+    b.Present(f.Q);
+  }
 
   for (size_t i = s.Trail.size() - 1; i >= 1; --i) s.Trail[i] = s.Trail[i - 1];
   s.Trail[0] = s.MousePos;

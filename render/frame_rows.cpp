@@ -282,17 +282,23 @@ void WriteRow(const FramePlan& p, Surface& Q, const Surface& W, int y, StampWind
 
 }  // namespace
 
-ComposedBy ComposeFrame(const FrameParts& f, const LoopState& s) {
+ComposedBy ComposeFrame(const FrameParts& f, const LoopState& s, Backend* present) {
   FramePlan plan;
   PlanStrips(f.Q, f.W, s.Phase, plan);
   if (!PlanStamps(f.Q, f.bank, s.MousePos, s.Trail[1], f.NoBlur, plan)) {
     ComposeFrameByCalls(f, s);
+    if (present != nullptr) present->PresentRows(f.Q, 0, f.Q.Height());
     return ComposedBy::kCalls;
   }
   PlanText(f.Q, s.Fps, plan);
   f.Q.back_color = 0;  // as SetBackColor(Q, 0) leaves it
   StampWindow win;
-  for (int y = 0; y < f.Q.Height(); ++y) WriteRow(plan, f.Q, f.W, y, win);
+  const int h = f.Q.Height();
+  for (int band = 0; band < h; band += kBandRows) {
+    const int end = std::min(band + kBandRows, h);
+    for (int y = band; y < end; ++y) WriteRow(plan, f.Q, f.W, y, win);
+    if (present != nullptr) present->PresentRows(f.Q, band, end);
+  }
   return ComposedBy::kRows;
 }
 

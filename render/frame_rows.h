@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/backend.h"
 #include "render/frame.h"
 
 namespace tw {
@@ -20,6 +21,12 @@ enum class ComposedBy { kRows, kCalls };
 // The frame of ComposeFrameByCalls, the same pixels of Q, padding included,
 // written row by row: each row gets its strips and the black beside them,
 // its stamps and its text while it is in cache. This is what the loop draws.
-ComposedBy ComposeFrame(const FrameParts& f, const LoopState& s);
+// Given a desktop whose StartPresent has said yes, each band of kBandRows
+// finished rows goes on to its PresentRows while it is still in the cache.
+ComposedBy ComposeFrame(const FrameParts& f, const LoopState& s, Backend* present = nullptr);
+
+// The rows of Q handed to the present at a time: Q's band and the window
+// image's rows it makes stay within the first-level cache together.
+constexpr int32_t kBandRows = 8;
 
 }  // namespace tw

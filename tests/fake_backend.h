@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -37,6 +38,26 @@ class FakeBackend : public Backend {
       presented = std::make_unique<Surface>(640, 480);
       BitBlt(*presented, 0, 0, 640, 480, frame, 0, 0, SRCCOPY);
     }
+  }
+  // With `banded`, the present takes the frame's rows as the loop hands
+  // them over, each band copied into `presented` as it comes.
+  bool StartPresent(const Surface&) override {
+    calls.push_back("StartPresent");
+    if (banded) {
+      bands.clear();
+      if (keep_presented) presented = std::make_unique<Surface>(640, 480);
+    }
+    return banded;
+  }
+  void PresentRows(const Surface& frame, int32_t row_begin, int32_t row_end) override {
+    calls.push_back("PresentRows");
+    bands.emplace_back(row_begin, row_end);
+    if (keep_presented)
+      BitBlt(*presented, 0, row_begin, 640, row_end - row_begin, frame, 0, row_begin, SRCCOPY);
+  }
+  void FinishPresent(const Surface&) override {
+    calls.push_back("FinishPresent");
+    ++presents;
   }
   void UnloadWindow() override {
     calls.push_back("UnloadWindow");
@@ -112,6 +133,8 @@ class FakeBackend : public Backend {
   bool shown = false;
   int presents = 0;
   bool keep_presented = true;
+  bool banded = false;
+  std::vector<std::pair<int32_t, int32_t>> bands;  // the last banded present's
   std::unique_ptr<Surface> presented;
   uint32_t last_sleep_ms = 0;
   bool last_sleep_alertable = false;

@@ -112,6 +112,12 @@ class QuietBackend : public Backend {
     BitBlt(window, 0, 0, 640, 480, frame, 0, 0, SRCCOPY);
     ++presents;
   }
+  // Every other frame taken in bands, as the shared-memory present takes it.
+  bool StartPresent(const Surface&) override { return presents % 2 == 1; }
+  void PresentRows(const Surface& frame, int32_t row_begin, int32_t row_end) override {
+    BitBlt(window, 0, row_begin, 640, row_end - row_begin, frame, 0, row_begin, SRCCOPY);
+  }
+  void FinishPresent(const Surface&) override { ++presents; }
   void UnloadWindow() override {}
   [[noreturn]] void EndProcess(int) override { std::abort(); }
   bool GetCursorPos(Point* p) override {

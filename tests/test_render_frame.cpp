@@ -43,16 +43,32 @@ struct FrameTest : ::testing::Test {
 };
 
 TEST_F(FrameTest, CallsTheDesktopInFrameOrder) {
-  b.pointer = {{10, 20}};
-  RunFrame(b, parts, s);
-  const std::vector<std::string> want = {"GetCursorPos",         "Present",
-                                         "SecondsSinceMidnight", "SecondsSinceMidnight",
-                                         "PumpMessages",         "SleepEx"};
-  EXPECT_EQ(b.calls, want);
-  EXPECT_EQ(b.last_sleep_ms, 1u);
-  EXPECT_TRUE(b.last_sleep_alertable);
-  EXPECT_EQ(s.MousePos, (Point{10, 20}));
-  EXPECT_EQ(s.Phase, 1);
+  // A desktop that takes the frame whole, and one that takes it in bands
+  // while it is drawn (the bands' calls counted as one here).
+  for (bool banded : {false, true}) {
+    SCOPED_TRACE(banded ? "in bands" : "whole");
+    FakeBackend d;
+    d.banded = banded;
+    d.pointer = {{10, 20}};
+    LoopState t;
+    RunFrame(d, parts, t);
+    std::vector<std::string> got;
+    for (const std::string& c : d.calls)
+      if (got.empty() || c != got.back() || c != "PresentRows") got.push_back(c);
+    const std::vector<std::string> present =
+        banded ? std::vector<std::string>{"StartPresent", "PresentRows", "FinishPresent"}
+               : std::vector<std::string>{"StartPresent", "Present"};
+    std::vector<std::string> want = {"GetCursorPos"};
+    want.insert(want.end(), present.begin(), present.end());
+    want.insert(want.end(),
+                {"SecondsSinceMidnight", "SecondsSinceMidnight", "PumpMessages", "SleepEx"});
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(d.presents, 1);
+    EXPECT_EQ(d.last_sleep_ms, 1u);
+    EXPECT_TRUE(d.last_sleep_alertable);
+    EXPECT_EQ(t.MousePos, (Point{10, 20}));
+    EXPECT_EQ(t.Phase, 1);
+  }
 }
 
 TEST_F(FrameTest, FrameRateCounters) {

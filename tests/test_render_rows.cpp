@@ -2,7 +2,8 @@
 // state it (ComposeFrameByCalls): every pixel of Q, the padding after each
 // row included, over a table of phases, pointers, trails, blur flags and
 // counters; and the rows, not the calls, drew it wherever the plan holds the
-// frame, so that a composer falling back to the calls fails here.
+// frame, so that a composer falling back to the calls fails here; and a
+// present taking the frame in bands gets each row once it is final.
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "render/frame.h"
 #include "render/frame_rows.h"
 #include "sprites/sprite_bank.h"
+#include "tests/fake_backend.h"
 #include "tests/test_render_fixture.h"
 #include "window/form1.h"
 
@@ -54,6 +56,25 @@ struct RandomBank {
                                            << "): " << a.Row(0)[i] << " against " << b.Row(0)[i];
 }
 
+// A present taking the frame in bands, which checks that each band's rows
+// are already final when it comes (equal to the reference frame, padding
+// included) and notes the bands.
+class BandCheck : public testing::FakeBackend {
+ public:
+  explicit BandCheck(const Surface& reference) : reference_(reference) {}
+  void PresentRows(const Surface& frame, int32_t row_begin, int32_t row_end) override {
+    bands.emplace_back(row_begin, row_end);
+    for (int32_t y = row_begin; y < row_end; ++y)
+      if (std::memcmp(frame.Row(y), reference_.Row(y),
+                      static_cast<size_t>(frame.Pitch()) * sizeof(uint32_t)) != 0)
+        ++unfinished;
+  }
+  int unfinished = 0;  // rows handed over before they were final
+
+ private:
+  const Surface& reference_;
+};
+
 struct FrameRows : ::testing::Test {
   RandomBank rb;
   Surface W{641, 481};
@@ -75,9 +96,19 @@ struct FrameRows : ::testing::Test {
     Leftovers(*byCalls, *byRows);
     byCalls->back_color = byRows->back_color = 0x123456;
     ComposeFrameByCalls(FrameParts{*byCalls, W, rb.bank, NoBlur}, s);
-    EXPECT_EQ(ComposeFrame(FrameParts{*byRows, W, rb.bank, NoBlur}, s), by);
+    BandCheck present(*byCalls);
+    EXPECT_EQ(ComposeFrame(FrameParts{*byRows, W, rb.bank, NoBlur}, s, &present), by);
     ASSERT_TRUE(SameStorage(*byRows, *byCalls));
     EXPECT_EQ(byRows->back_color, 0);
+    // The bands: consecutive, from row 0 to the last, each row final.
+    EXPECT_EQ(present.unfinished, 0);
+    int32_t next = 0;
+    for (const auto& [begin, end] : present.bands) {
+      EXPECT_EQ(begin, next);
+      EXPECT_GT(end, begin);
+      next = end;
+    }
+    EXPECT_EQ(next, height);
   }
 
   // Different leftovers of earlier frames in each, padding included: a pixel

@@ -334,6 +334,39 @@ void SdlBackend::Present(const Surface& frame) {
   presented_ = true;
 }
 
+// The present taken a band of rows at a time, which only the shared-memory
+// images take: SDL's window surface is SDL's to lock and put, so there the
+// loop draws the frame whole and calls Present.
+bool SdlBackend::StartPresent(const Surface& frame) {
+  if (!shm_tried_) {
+    shm_tried_ = true;
+    OpenShmPresent();
+  }
+  if (shm_ == nullptr) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (shm_->Start(std::min(kShownWidth, frame.Width()), std::min(kShownHeight, frame.Height()), w,
+                  h))
+    return true;
+  shm_.reset();  // the server refused it: SDL's way from now on
+  Note("present: SDL's window surface from now on (the shared-memory present failed)");
+  return false;
+}
+
+void SdlBackend::PresentRows(const Surface& frame, int32_t row_begin, int32_t row_end) {
+  if (shm_ != nullptr) shm_->WriteRows(frame, row_begin, row_end);
+}
+
+void SdlBackend::FinishPresent(const Surface& frame) {
+  if (shm_ != nullptr && shm_->Finish()) {
+    presented_ = true;
+    return;
+  }
+  shm_.reset();
+  Note("present: SDL's window surface from now on (the shared-memory present failed)");
+  Present(frame);
+}
+
 void SdlBackend::CheckConnection() {
   if (!wayland_) return;
   SDL_SysWMinfo info;

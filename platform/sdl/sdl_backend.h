@@ -50,6 +50,9 @@ class SdlBackend : public Backend {
   void SetHandlers(WindowEvents* events) override { events_ = events; }
   void ShowWindow() override;
   void Present(const Surface& frame) override;
+  bool StartPresent(const Surface& frame) override;
+  void PresentRows(const Surface& frame, int32_t row_begin, int32_t row_end) override;
+  void FinishPresent(const Surface& frame) override;
   void UnloadWindow() override;
   [[noreturn]] void EndProcess(int status) override;
 

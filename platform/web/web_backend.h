@@ -27,6 +27,10 @@ class WebBackend : public Backend {
   void SetHandlers(WindowEvents* events) override { events_ = events; }
   void ShowWindow() override;
   void Present(const Surface& frame) override;
+  // The page's present takes the frame whole.
+  bool StartPresent(const Surface&) override { return false; }
+  void PresentRows(const Surface&, int32_t, int32_t) override {}
+  void FinishPresent(const Surface&) override {}
   void UnloadWindow() override;
   [[noreturn]] void EndProcess(int status) override;
 

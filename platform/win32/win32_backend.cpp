@@ -291,10 +291,10 @@ void Win32Backend::Blit() {
                     static_cast<UINT>(h), dib_.data(), &dib_info_, DIB_RGB_COLORS);
 }
 
-void Win32Backend::Present(const Surface& frame) {
+bool Win32Backend::PlaceFrame(const Surface& frame) {
   const int w = std::min({width_, frame.Width(), kShownWidth});
   const int h = std::min({height_, frame.Height(), kShownHeight});
-  if (w <= 0 || h <= 0 || client_w_ <= 0 || client_h_ <= 0) return;
+  if (w <= 0 || h <= 0 || client_w_ <= 0 || client_h_ <= 0) return false;
   // Rows written by the present's row writer (red and blue swapped a vector
   // at a time), the frame placed in the window as FitFrame says: scaled and
   // centred on black where the window covers a monitor larger than it. A
@@ -305,8 +305,35 @@ void Win32Backend::Present(const Surface& frame) {
     dib_info_.bmiHeader.biWidth = client_w_;
     dib_info_.bmiHeader.biHeight = -client_h_;  // top-down rows, like the surfaces
   }
-  const PresentGeometry g = FitFrame(client_w_, client_h_, w, h);
-  WriteWindowImage(frame, g, dib_.data(), static_cast<size_t>(client_w_) * 4, PixelOrder::kXRGB, 0);
+  placed_ = FitFrame(client_w_, client_h_, w, h);
+  return true;
+}
+
+void Win32Backend::Present(const Surface& frame) {
+  if (!PlaceFrame(frame)) return;
+  WriteWindowImage(frame, placed_, dib_.data(), static_cast<size_t>(client_w_) * 4,
+                   PixelOrder::kXRGB, 0);
+  presented_ = true;
+  Blit();
+}
+
+// The same, with the buffer written a band of the frame's rows at a time
+// as the loop draws them.
+bool Win32Backend::StartPresent(const Surface& frame) {
+  placed_ = PresentGeometry{};
+  PlaceFrame(frame);
+  return true;
+}
+
+void Win32Backend::PresentRows(const Surface& frame, int32_t row_begin, int32_t row_end) {
+  if (placed_.window_w <= 0) return;  // nothing of the frame shows
+  const WindowRows rows = WindowRowsOf(placed_, frame, row_begin, row_end);
+  WriteWindowRows(frame, placed_, dib_.data(), static_cast<size_t>(client_w_) * 4,
+                  PixelOrder::kXRGB, 0, rows.begin, rows.end);
+}
+
+void Win32Backend::FinishPresent(const Surface&) {
+  if (placed_.window_w <= 0) return;
   presented_ = true;
   Blit();
 }

@@ -30,6 +30,9 @@ class Win32Backend : public Backend {
   void SetHandlers(WindowEvents* events) override { events_ = events; }
   void ShowWindow() override;
   void Present(const Surface& frame) override;
+  bool StartPresent(const Surface& frame) override;
+  void PresentRows(const Surface& frame, int32_t row_begin, int32_t row_end) override;
+  void FinishPresent(const Surface& frame) override;
   void UnloadWindow() override;
   [[noreturn]] void EndProcess(int status) override;
 
@@ -57,6 +60,10 @@ class Win32Backend : public Backend {
   PresentGeometry Placement() const;
   // The last frame (or, before the first, nothing) to the window's DC.
   void Blit();
+  // The buffer sized to the window and the frame's placement in it, for the
+  // frame being presented; false when nothing of it shows.
+  bool PlaceFrame(const Surface& frame);
+  PresentGeometry placed_;
   // Gives the timer resolution back (timeEndPeriod), once.
   void LowerTimer();
 

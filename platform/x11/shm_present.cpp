@@ -246,6 +246,13 @@ void ShmPresent::Collect(int wait_for) {
 
 bool ShmPresent::Present(const Surface& frame, int32_t frame_w, int32_t frame_h, int32_t window_w,
                          int32_t window_h) {
+  if (!Start(frame_w, frame_h, window_w, window_h)) return false;
+  WriteRows(frame, 0, frame.Height());
+  return Finish();
+}
+
+bool ShmPresent::Start(int32_t frame_w, int32_t frame_h, int32_t window_w, int32_t window_h) {
+  writing_ = nullptr;
   if (c_->failed) return false;
   if (window_w <= 0 || window_h <= 0) return true;  // nothing of it shows
   if (window_w != w_ || window_h != h_ || images_[0] == nullptr) {
@@ -254,24 +261,41 @@ bool ShmPresent::Present(const Surface& frame, int32_t frame_w, int32_t frame_h,
     if (!MakeImages(window_w, window_h)) return false;
   }
   Collect(-1);
-  const int i = next_;
-  if (images_[i]->busy) Collect(i);
-  Image& im = *images_[i];
-  const PresentGeometry g = FitFrame(w_, h_, frame_w, frame_h);
+  if (images_[next_]->busy) Collect(next_);
+  writing_ = images_[next_].get();
+  placed_ = FitFrame(w_, h_, frame_w, frame_h);
   // The black around a frame that does not fill the window is the same in
   // every frame: written once for each image, then only the frame's pixels.
-  const size_t pitch = static_cast<size_t>(im.img->bytes_per_line);
-  if (im.bordered && im.placed == g)
-    WriteFrameRows(frame, g, im.img->data, pitch, order_, 0xFF000000u, 0, g.window_h);
+  whole_ = !(writing_->bordered && writing_->placed == placed_);
+  return true;
+}
+
+void ShmPresent::WriteRows(const Surface& frame, int32_t row_begin, int32_t row_end) {
+  if (writing_ == nullptr) return;
+  const WindowRows rows = WindowRowsOf(placed_, frame, row_begin, row_end);
+  char* data = writing_->img->data;
+  const size_t pitch = static_cast<size_t>(writing_->img->bytes_per_line);
+  // Streamed: the server reads the image next, on another processor, and a
+  // line that this one neither reads in nor keeps need not change hands.
+  if (whole_)
+    WriteWindowRows(frame, placed_, data, pitch, order_, 0xFF000000u, rows.begin, rows.end,
+                    Stores::kStreamed);
   else
-    WriteWindowImage(frame, g, im.img->data, pitch, order_, 0xFF000000u);
+    WriteFrameRows(frame, placed_, data, pitch, order_, 0xFF000000u, rows.begin, rows.end,
+                   Stores::kStreamed);
+}
+
+bool ShmPresent::Finish() {
+  if (writing_ == nullptr) return !c_->failed;
+  Image& im = *writing_;
+  writing_ = nullptr;
   im.bordered = true;
-  im.placed = g;
+  im.placed = placed_;
   XShmPutImage(c_->dpy, c_->window, c_->gc, im.img, 0, 0, 0, 0, static_cast<unsigned>(w_),
                static_cast<unsigned>(h_), True);
   XFlush(c_->dpy);
   im.busy = true;
-  next_ = 1 - i;
+  next_ = 1 - next_;
   return !c_->failed;
 }
 

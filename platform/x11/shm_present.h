@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/present_geometry.h"
 #include "platform/present_rows.h"
 #include "raster/surface.h"
 
@@ -35,6 +36,17 @@ class ShmPresent {
   bool Present(const Surface& frame, int32_t frame_w, int32_t frame_h, int32_t window_w,
                int32_t window_h);
 
+  // The same present in three steps, for a frame handed over a band of rows
+  // at a time while it is drawn: Start takes the free image (waiting for it
+  // if both are still on the server) and places the frame in it; WriteRows
+  // writes rows [row_begin, row_end) of the frame into it, the bands in
+  // order from row 0 to the frame's last; Finish puts it on the window.
+  // Start and Finish return false as Present does; after a false Start,
+  // neither of the others is called.
+  bool Start(int32_t frame_w, int32_t frame_h, int32_t window_w, int32_t window_h);
+  void WriteRows(const Surface& frame, int32_t row_begin, int32_t row_end);
+  bool Finish();
+
   // Waits until the server has finished every put (as the destructor does).
   void Wait();
 
@@ -55,6 +67,11 @@ class ShmPresent {
   std::unique_ptr<Connection> c_;
   std::unique_ptr<Image> images_[2];
   int next_ = 0;
+  // The image that Start took, its placement, and whether its rows are
+  // written whole (its border not yet in place for that placement).
+  Image* writing_ = nullptr;
+  PresentGeometry placed_;
+  bool whole_ = true;
   int32_t w_ = 0, h_ = 0;
   PixelOrder order_ = PixelOrder::kXRGB;
 };
