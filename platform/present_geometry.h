@@ -16,21 +16,29 @@ struct PresentGeometry {
   int32_t frame_w = 0, frame_h = 0;    // frame pixels shown
   int32_t window_w = 0, window_h = 0;  // the window's client size
 
+  // The picture's size in window pixels, in 64 bits: a hand-made geometry's
+  // product need not fit in 32.
+  int64_t ScaledWidth() const { return int64_t{frame_w} * scale; }
+  int64_t ScaledHeight() const { return int64_t{frame_h} * scale; }
+
   // The frame covers the window exactly: no border to paint black.
   bool Exact() const {
-    return x0 == 0 && y0 == 0 && frame_w * scale == window_w && frame_h * scale == window_h;
+    return x0 == 0 && y0 == 0 && ScaledWidth() == window_w && ScaledHeight() == window_h;
   }
   // Whether window position `p` lies on the picture rather than on the
   // black around it (where a desktop shows its own pointer).
   bool Shows(Point p) const {
-    return p.x >= x0 && p.y >= y0 && p.x - x0 < frame_w * scale && p.y - y0 < frame_h * scale;
+    return p.x >= x0 && p.y >= y0 && int64_t{p.x} - x0 < ScaledWidth() &&
+           int64_t{p.y} - y0 < ScaledHeight();
   }
   // What the window writer relies on: a whole scale of at least 1, the
-  // frame's corner inside or at the window's top-left, no negative sizes.
-  // FitFrame's placements always are; a hand-made one may not be.
+  // frame's corner inside or at the window's top-left, no negative sizes,
+  // and the picture's size in window pixels a 32-bit number, as the
+  // writer's row arithmetic takes it. FitFrame's placements always are
+  // (the picture fits in the window); a hand-made one may not be.
   bool Valid() const {
     return scale >= 1 && x0 >= 0 && y0 >= 0 && frame_w >= 0 && frame_h >= 0 && window_w >= 0 &&
-           window_h >= 0;
+           window_h >= 0 && ScaledWidth() <= INT32_MAX && ScaledHeight() <= INT32_MAX;
   }
   friend bool operator==(const PresentGeometry&, const PresentGeometry&) = default;
 };

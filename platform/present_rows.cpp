@@ -225,7 +225,7 @@ void ScaledRow(uint32_t* out, const uint32_t* s, int k, int n, PixelOrder order,
   constexpr int kBlock = 64;
   uint32_t block[kBlock];
   for (int x0 = 0; n > 0; x0 += kBlock) {
-    const int m = std::min(kBlock, (n + k - 1) / k);
+    const int m = std::min(kBlock, n / k + (n % k != 0 ? 1 : 0));  // n + k - 1 may not fit
     Convert(block, s + x0, m, order, top);
     const int whole = std::min(m, n / k);  // pixels whose k copies all fit
     if (k == 2) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 #include <vector>
 
@@ -111,7 +112,13 @@ TEST(PresentRows, RefusesAPlacementItCannotWriteAndTouchesNothing) {
   left_of_window.x0 = -1;
   above_window.y0 = -3;
   negative.frame_w = -12;
-  for (const PresentGeometry& g : {zero_scale, left_of_window, above_window, negative}) {
+  // A scale whose picture is wider or taller than 32 bits count.
+  PresentGeometry too_wide = good, too_tall = good;
+  too_wide.scale = INT32_MAX / 12 + 1;
+  too_tall.scale = INT32_MAX / 8 + 1;
+  too_tall.frame_w = 1;
+  for (const PresentGeometry& g :
+       {zero_scale, left_of_window, above_window, negative, too_wide, too_tall}) {
     std::vector<uint32_t> buf(36 * 24, 7);
     EXPECT_THROW(WriteWindowImage(frame, g, buf.data(), 36 * 4, PixelOrder::kXRGB, 0),
                  std::invalid_argument);
@@ -123,6 +130,49 @@ TEST(PresentRows, RefusesAPlacementItCannotWriteAndTouchesNothing) {
   for (int32_t w : {0, 1, 639, 640, 641, 1280, 1919, 4000})
     for (int32_t h : {0, 1, 479, 480, 481, 960, 1081})
       EXPECT_TRUE(FitFrame(w, h, kShownWidth, kShownHeight).Valid()) << w << "x" << h;
+}
+
+// The largest pictures the writer takes, their products one short of
+// overflowing: a 640 x 480 frame at scale 3355443 in a small window (the
+// frame's top-left pixel over all of it), and one pixel wide at the
+// largest scale, where a row's pixel count plus the scale would overflow.
+// Exact and Shows answer in 64 bits for any geometry.
+TEST(PresentRows, TheLargestScalesAreWrittenAndAnsweredWithoutOverflow) {
+  Surface frame(641, 481);
+  frame.SetPixel(0, 0, 0x00112233);
+  struct Case {
+    PresentGeometry g;
+    bool valid;
+  } const cases[] = {
+      {{3355443, 0, 0, 640, 480, 8, 2}, true},     // 640 x 3355443 = 2147483520
+      {{3355444, 0, 0, 640, 480, 8, 2}, false},    // 2147484160: past 32 bits
+      {{INT32_MAX, 0, 0, 1, 1, 9, 3}, true},       // 1 x 2147483647
+      {{4473925, 0, 0, 640, 480, 8, 2}, false},    // 480 x 4473925 past 32 bits too
+      {{INT32_MAX, 3, 1, 640, 480, 9, 3}, false},  // both past
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.g.scale);
+    EXPECT_EQ(c.g.Valid(), c.valid);
+    EXPECT_FALSE(c.g.Exact());
+    EXPECT_TRUE(c.g.Shows({c.g.x0 + c.g.window_w, c.g.y0}));  // the picture runs on past it
+    EXPECT_FALSE(c.g.Shows({c.g.x0 - 1, c.g.y0}));
+    EXPECT_FALSE(c.g.Shows({INT32_MIN, INT32_MIN}));
+    std::vector<uint32_t> buf(static_cast<size_t>(c.g.window_w) * c.g.window_h, 7);
+    if (!c.valid) {
+      EXPECT_THROW(
+          WriteWindowImage(frame, c.g, buf.data(), c.g.window_w * 4u, PixelOrder::kXRGB, 0),
+          std::invalid_argument);
+      continue;
+    }
+    WriteWindowImage(frame, c.g, buf.data(), c.g.window_w * 4u, PixelOrder::kXRGB, 0);
+    for (int y = 0; y < c.g.window_h; ++y)
+      for (int x = 0; x < c.g.window_w; ++x)
+        ASSERT_EQ(buf[static_cast<size_t>(y) * c.g.window_w + x],
+                  x < c.g.x0 || y < c.g.y0 ? 0u : 0x00332211u)
+            << x << "," << y;
+  }
+  // One large but fitting picture of FitFrame's making: covering exactly.
+  EXPECT_TRUE((PresentGeometry{2, 0, 0, 640, 480, 1280, 960}).Exact());
 }
 
 TEST(PresentRows, ABandOfRowsWritesOnlyThoseRows) {
