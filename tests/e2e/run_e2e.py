@@ -2,6 +2,7 @@
 """Drives the real program on a private X server.
 
 usage: run_e2e.py --binary PATH --case NAME [--no-shm] [--shm-check PATH] [--floor PATH]
+                  [--grab-pause PATH]
        run_e2e.py --list
 
 Each case starts its own Xvnc at 1024x768 (display number chosen by the
@@ -1286,6 +1287,176 @@ def case_monitors_changed_under(s):
     click_to_end(s, (x0 + 320, y0 + 240), set_by_other)
 
 
+# --- what the program puts back: its monitor, and nothing of the user's ------
+
+def verbose(s):
+    """`xrandr --verbose` without its timestamps: the screen's size and, for
+    every output, its modes and rates, position, rotation, panning with its
+    tracking area and border, CRTC and whether it is the primary."""
+    return "\n".join(l for l in s.x("xrandr", "--verbose").splitlines()
+                     if not l.lstrip().startswith("Timestamp:")) + "\n"
+
+
+def check_verbose(s, want, what):
+    got = verbose(s)
+    check(got == want, "%s, xrandr --verbose differs:\n%s" % (what, "\n".join(
+        difflib.unified_diff(want.splitlines(), got.splitlines(), "expected", "after",
+                             lineterm=""))))
+
+
+def end_program(s, how, at, desktop):
+    """Ends the running program by `how` (a left click at `at`, SIGTERM or
+    SIGKILL) and checks how it ended: status 0 and nothing said, or by
+    signal 9 with the guardian's one line that `desktop` is back."""
+    if how == "click":
+        settle(s, *at)
+        s.x("xdotool", "click", "1")
+    else:
+        s.prog.send_signal(signal.SIGTERM if how == "sigterm" else signal.SIGKILL)
+    status = s.wait_exit(5.0)
+    if how == "sigkill":
+        check(status == -signal.SIGKILL, "exit status %s after SIGKILL" % status)
+        want = "tarnwick: ended by signal 9; display restored to %s" % desktop
+        lines = wait_stderr_line(s, want, 2.0)
+        check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
+        # The guardian has said it once the layout is back; a moment for the
+        # server to have it.
+        time.sleep(0.2)
+    else:
+        check(status == 0, "exit status %s after the %s: %s" % (status, how, s.stderr_text()))
+        check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
+
+
+ENDINGS = ("click", "sigterm", "sigkill")
+# Two 1024x768 monitors, DUMMY0 (the program's) left of DUMMY1, and DUMMY2
+# unlit; xrandr's commands that lay them out so.
+TWO_ON = ["--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary",
+          "--panning", "0x0", "--output", "DUMMY1", "--mode", "1024x768", "--pos", "1024x0",
+          "--output", "DUMMY2", "--off"]
+# What a user does to the other monitors while the program runs.
+USER_CHANGES = {
+    "plugged_in": ["--output", "DUMMY2", "--mode", "1024x768", "--pos", "2048x0"],
+    "turned_off": ["--output", "DUMMY1", "--off"],
+    "other_mode": ["--output", "DUMMY1", "--mode", "1600x1200", "--rate", "75"],
+    "made_primary": ["--output", "DUMMY1", "--primary"],
+}
+
+
+def two_monitors(s):
+    """Xorg with DUMMY0 and DUMMY1 lit side by side (TWO_ON), DUMMY2 able
+    to be; the layout's `xrandr --verbose`."""
+    s.start_server("Xorg")
+    for out in ("DUMMY1", "DUMMY2"):
+        s.x("xrandr", "--addmode", out, "1024x768")
+    s.x("xrandr", *TWO_ON)
+    return verbose(s)
+
+
+def expected_after(s, before, change):
+    """What `change` makes of the layout without the program: made, read
+    and undone again, before the program starts. (The dummy driver connects
+    an output the first time it is lit, and it stays connected with its
+    modes listed: an output plugged in stays so once turned off again.)"""
+    laid_out = query_of(s)
+    s.x("xrandr", *change)
+    want = verbose(s)
+    check(want != before, "xrandr %s changed nothing" % " ".join(change))
+    s.x("xrandr", *TWO_ON)
+    again = query_of(s)
+    check(parse_outputs(again) == parse_outputs(laid_out) and
+          again.splitlines()[0] == laid_out.splitlines()[0],
+          "the dummy server did not go back to the layout:\n%s" % again)
+    return want
+
+
+def user_change_case(change, how):
+    """Two monitors; while the program runs on the left one, the user
+    changes the other ones (USER_CHANGES); ending the program by `how`
+    puts back its own monitor and the screen, and leaves the user's change:
+    `xrandr --verbose` is as the change alone would have left it."""
+    def run(s):
+        before = two_monitors(s)
+        want = expected_after(s, before, USER_CHANGES[change])
+        x, y = start_on_monitors(s, query_of(s), "DUMMY0", preexec=_no_core_dump)
+        s.x("xrandr", *USER_CHANGES[change])
+        time.sleep(0.3)
+        check(s.prog.poll() is None, "the program ended on the change: %s" % s.stderr_text())
+        end_program(s, how, (x + 200, y + 200), "1024x768")
+        check_verbose(s, want, "after %s and the %s" % (change, how))
+    return run
+
+
+def query_of(s):
+    return s.x("xrandr", "--query")
+
+
+# Panning over 1024x1024 with a tracking area and borders of its own.
+PANNING = ["--output", "DUMMY0", "--panning", "1024x1024+0+0/1024x900+0+10/2/3/4/5"]
+
+
+def panning_case(how):
+    """The program's monitor pans over an area taller than it: the program
+    shows 640x480 without panning, and ending it by `how` puts the mode,
+    the panning with its tracking area and borders, and the screen back:
+    `xrandr --verbose` is as before."""
+    def run(s):
+        two_monitors(s)
+        s.x("xrandr", *PANNING)
+        before = verbose(s)
+        check("panning 1024x1024+0+0 tracking 1024x900+0+10 border 2/3/4/5" in before,
+              "the dummy server did not take the panning:\n%s" % before)
+        x, y = start_on_monitors(s, query_of(s), "DUMMY0", preexec=_no_core_dump)
+        check("panning" not in verbose(s).split("DUMMY1")[0].split("DUMMY0", 1)[1],
+              "the program's monitor still pans")
+        end_program(s, how, (x + 200, y + 200), "1024x768")
+        check_verbose(s, before, "after the %s" % how)
+    return run
+
+
+def race_case(how):
+    """The user changes the other monitor just as the program is about to
+    switch its own, stopped there (tests/e2e/grab_pause.c stops it at its
+    first server grab): the switch starts from the layout with the change,
+    so nothing undoes it, then or when the program ends by `how`."""
+    def run(s):
+        if getattr(s, "grab_pause", None) is None:
+            raise Skip("the grab pause library is not built (--grab-pause)")
+        before = two_monitors(s)
+        change = USER_CHANGES["other_mode"]
+        want = expected_after(s, before, change)
+        s.x("xdotool", "mousemove", "300", "200")
+        env = dict(s.env, LD_PRELOAD=s.grab_pause)
+        if s.prog_err is not None:
+            s.prog_err.close()
+        s.prog_err = open(os.path.join(s.workdir, "tarnwick.err"), "w+")
+        s.prog = subprocess.Popen([s.binary], env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=s.prog_err,
+                                  preexec_fn=_no_core_dump)
+        deadline = time.monotonic() + 15
+        while process_state(s.prog.pid) != "T":
+            check(s.prog.poll() is None, "the program ended: %s" % s.stderr_text())
+            check(time.monotonic() < deadline, "the program did not stop before its grab")
+            time.sleep(0.02)
+        s.x("xrandr", *change)
+        changed = parse_outputs(query_of(s))["DUMMY1"]
+        s.prog.send_signal(signal.SIGCONT)
+        deadline = time.monotonic() + 10
+        while True:
+            geo = s.window_geometry()
+            if geo is not None and geo[4] == "IsViewable" and \
+                    parse_outputs(query_of(s))["DUMMY0"][0] == "640x480+0+0":
+                break
+            check(s.prog.poll() is None, "the program ended: %s" % s.stderr_text())
+            check(time.monotonic() < deadline, "the program did not switch after SIGCONT")
+            time.sleep(0.05)
+        time.sleep(0.3)
+        now = parse_outputs(query_of(s))["DUMMY1"]
+        check(now == changed, "the switch undid the change: DUMMY1 %s, not %s" % (now, changed))
+        end_program(s, how, (200, 200), "1024x768")
+        check_verbose(s, want, "after the change under the switch and the %s" % how)
+    return run
+
+
 def case_no_display(s):
     # No server at all, and a display name that no server answers.
     env = no_display_env()
@@ -1424,6 +1595,10 @@ CASES = {
     "monitors_ctrl_z": case_monitors_ctrl_z,
     "monitors_changed_under": case_monitors_changed_under,
     "monitors_two_copies": case_monitors_two_copies,
+    **{"monitors_panning_%s" % how: panning_case(how) for how in ENDINGS},
+    **{"monitors_%s_%s" % (change, how): user_change_case(change, how)
+       for change in USER_CHANGES for how in ENDINGS},
+    **{"monitors_race_%s" % how: race_case(how) for how in ENDINGS},
     "floor_weston_headless": case_floor_weston_headless,
     "floor_no_bus_left": case_floor_no_bus_left,
 }
@@ -1475,6 +1650,9 @@ def main():
                     help="start the server without the MIT-SHM extension")
     ap.add_argument("--shm-check", help="the tarnwick-shm-check program (case shm_present)")
     ap.add_argument("--floor", help="the tarnwick-floor program (cases floor_*)")
+    ap.add_argument("--grab-pause",
+                    help="the library that stops the program at its first server grab "
+                         "(cases monitors_race_*)")
     args = ap.parse_args()
     if args.list:
         print("\n".join(ctest_list()))
@@ -1497,6 +1675,7 @@ def main():
         s = Session(os.path.abspath(args.binary), work, shm=shm,
                     shm_check=args.shm_check and os.path.abspath(args.shm_check),
                     floor=args.floor and os.path.abspath(args.floor))
+        s.grab_pause = args.grab_pause and os.path.abspath(args.grab_pause)
         try:
             if args.case in NEEDS_SERVER:
                 # Room for a window that the frame is scaled x2 into.
