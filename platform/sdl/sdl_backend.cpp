@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -22,6 +21,7 @@
 #include "platform/sdl/present.h"
 #include "platform/sdl/start.h"
 #include "platform/sdl/video_driver.h"
+#include "platform/sdl/window_system.h"
 #include "platform/wayland/probe.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/guardian.h"
@@ -306,9 +306,8 @@ void SdlBackend::ShowWindow() {
 
 void SdlBackend::OpenShmPresent() {
   std::string why = "SDL does not run the window on X11";
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+  const SDL_SysWMinfo info = WindowSystemInfo(window_);
+  if (info.subsystem == SDL_SYSWM_X11)
     shm_ = x11::ShmPresent::Open(DisplayString(info.info.x11.display), info.info.x11.window, &why);
   Note(shm_ != nullptr ? "present: shared memory" : "present: SDL's window surface (" + why + ")");
 }
@@ -336,10 +335,8 @@ void SdlBackend::Present(const Surface& frame) {
 
 void SdlBackend::CheckConnection() {
   if (!wayland_) return;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_WAYLAND &&
-      wayland::ConnectionLost(info.info.wl.display)) {
+  const SDL_SysWMinfo info = WindowSystemInfo(window_);
+  if (info.subsystem == SDL_SYSWM_WAYLAND && wayland::ConnectionLost(info.info.wl.display)) {
     std::fprintf(stderr, "tarnwick: lost the connection to the Wayland compositor\n");
     std::fflush(nullptr);
     _exit(1);
@@ -519,9 +516,8 @@ void SdlBackend::CoverMonitor() {
   if (!area) return;
   if (x != area->x || y != area->y) SDL_SetWindowPosition(window_, area->x, area->y);
   if (w != area->width || h != area->height) SDL_SetWindowSize(window_, area->width, area->height);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+  const SDL_SysWMinfo info = WindowSystemInfo(window_);
+  if (info.subsystem == SDL_SYSWM_X11)
     x11::AskFullScreen(info.info.x11.display, info.info.x11.window,
                        (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0);
 }
