@@ -62,14 +62,15 @@ class SdlBackend : public Backend {
 
  private:
   SdlBackend() = default;
-  // Puts the recorded layout back and closes the window and SDL; what the
+  // Puts the desktop's mode back and closes the window and SDL; what the
   // destructor and EndProcess both do.
   void Close();
   // The jobs of Open after its hints and its choice of drivers, in their
   // order: the guardian, forked before SDL starts; SDL's video on the chosen
   // drivers; the program's monitor through RandR, where the X server has
   // RandR 1.2; SDL's half of the present, which must be set before the
-  // window is made; the window and its pointer.
+  // window is made; the window and its pointer. Open then makes the mode
+  // switch, RandR's on that monitor or SDL's.
   void StartGuardian(const DriverEnvironment& env, const DriverChoice& choice);
   bool StartVideo(const VideoStart& start, std::string* error);
   // The program's monitor, or null where SDL is to switch the mode; the
