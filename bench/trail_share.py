@@ -2,7 +2,8 @@
 """How often a person sees the trail: the share of shown frames that carry it
 while the pointer moves steadily, on each desktop.
 
-usage: trail_share.py --build DIR [--shots N] [--desktops NAME,...]
+usage: trail_share.py --build DIR [--shots N] [--desktops NAME,...] [--rounds R]
+                      [--against VAR=VALUE]
 
 Desktops: x11 (a private Xvnc, no compositor), picom (the same with picom
 compositing it), xwayland and wayland (weston's X11 backend in an Xvnc, the
@@ -14,7 +15,9 @@ are taken meanwhile. A screenshot carries the trail when the cursor's grey
 spreads 30 pixels or more along the row (the cursor alone is 22 wide; one
 16-pixel step within the last two frames makes it 37 or more). The frame
 rate is read off the program's own counter in the same screenshots. Prints
-each desktop's share and median frame rate.
+each desktop's share and median frame rate. With --against, each round runs
+the program a second time with that environment variable set, so that the
+two can be compared in interleaved rounds.
 
 This is a measurement, not a test: the share depends on the machine's load
 and on each compositor's clock.
@@ -39,22 +42,6 @@ DESKTOPS = ("x11", "picom", "xwayland", "wayland")
 STEP, PERIOD = 16, "0.008"
 
 
-def read_counter(shot, templates, x0, y0):
-    """The frame-rate text at (4, 4) of the frame at (x0, y0), or None."""
-    digits = ""
-    for i in range(7):
-        best = None
-        for d, cells in templates.items():
-            if all(shot.rgb(x0 + 4 + 8 * i + dx, y0 + 4 + dy) == (255, 255, 255)
-                   for dx, dy in cells):
-                if best is None or len(cells) > len(templates[best]):
-                    best = d
-        if best is None:
-            break
-        digits += best
-    return int(digits) if digits else None
-
-
 def sample(s, templates, x0, y0, shots):
     """Moves the pointer steadily along the sky's row y0 + 90 and takes
     `shots` screenshots: (shots with the trail, shots, frame rates read)."""
@@ -71,7 +58,8 @@ def sample(s, templates, x0, y0, shots):
             taken += 1
             if shot.grey_extent(y, 31, x0 + 40, x0 + 620) >= 30:
                 with_trail += 1
-            rate = read_counter(shot, templates, x0, y0)
+            rate = measure.read_counter(
+                lambda x, y: shot.rgb(x0 + x, y0 + y) == (255, 255, 255), templates)
             if rate:
                 rates.append(rate)
     finally:
@@ -85,11 +73,12 @@ def check_alive(s):
         raise RuntimeError("the program ended: %s" % s.stderr_text())
 
 
-def measure_desktop(name, binary, templates, shots, work):
+def measure_desktop(name, binary, templates, shots, work, extra_env):
     s = e2e.Session(binary, work)
     helpers = []
     try:
         s.start_server()
+        s.env.update(extra_env)
         if name in ("x11", "picom"):
             if name == "picom":
                 helpers.append(subprocess.Popen(
@@ -119,7 +108,13 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--shots", type=int, default=100)
     ap.add_argument("--desktops", default=",".join(DESKTOPS))
+    ap.add_argument("--rounds", type=int, default=1)
+    ap.add_argument("--against", help="VAR=VALUE: each round also with this in the environment")
     a = ap.parse_args()
+    variants = [("plain", {})]
+    if a.against:
+        var, _, value = a.against.partition("=")
+        variants.append((a.against, {var: value}))
     build = os.path.abspath(a.build)
     binary = os.path.join(build, "tarnwick")
     wanted = a.desktops.split(",")
@@ -130,17 +125,27 @@ def main():
         if need in wanted and shutil.which(tool) is None:
             print("%s: %s is not installed, left out" % (need, tool))
             wanted.remove(need)
-    results = {}
+    totals = {}
     with tempfile.TemporaryDirectory(prefix="tarnwick-trail-") as work:
         templates = measure.digit_templates(os.path.join(build, "tarnwick-capture"), work)
-        for name in wanted:
-            d = os.path.join(work, name)
-            os.makedirs(d)
-            results[name] = measure_desktop(name, binary, templates, a.shots, d)
-            trail, taken, rates = results[name]
-            print("%-9s %3d of %3d shown frames with the trail (%2.0f%%), %s fps" % (
-                name, trail, taken, 100.0 * trail / max(taken, 1),
-                "%.0f" % statistics.median(rates) if rates else "?"), flush=True)
+        for r in range(a.rounds):
+            for name in wanted:
+                for label, extra in variants:
+                    d = tempfile.mkdtemp(dir=work)
+                    trail, taken, rates = measure_desktop(name, binary, templates, a.shots, d,
+                                                          extra)
+                    t = totals.setdefault((name, label), [0, 0, []])
+                    t[0] += trail
+                    t[1] += taken
+                    t[2] += rates
+                    print("round %d %-9s %-22s %3d of %3d with the trail (%2.0f%%), %s fps" % (
+                        r + 1, name, label, trail, taken, 100.0 * trail / max(taken, 1),
+                        "%.0f" % statistics.median(rates) if rates else "?"), flush=True)
+        print("all rounds:")
+        for (name, label), (trail, taken, rates) in totals.items():
+            print("%-9s %-22s %4d of %4d shown frames with the trail (%2.0f%%), median %s fps" % (
+                name, label, trail, taken, 100.0 * trail / max(taken, 1),
+                "%.0f" % statistics.median(rates) if rates else "?"))
     return 0
 
 

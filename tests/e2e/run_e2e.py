@@ -855,14 +855,14 @@ class Weston:
         stop(self.proc, 5)
 
 
-def start_in(s, env):
+def start_in(s, env, preexec=None):
     """Starts the program with `env`; its stderr goes to the session's file."""
     if s.prog_err is not None:
         s.prog_err.close()
     s.prog_err = open(os.path.join(s.workdir, "tarnwick.err"), "w+")
     s.prog = subprocess.Popen([s.binary], env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=s.prog_err,
-                              preexec_fn=_die_with_parent)
+                              preexec_fn=preexec or _die_with_parent)
 
 
 def wait_frame_on_screen(s, k, x0, y0):
@@ -1425,13 +1425,7 @@ def race_case(how):
         change = USER_CHANGES["other_mode"]
         want = expected_after(s, before, change)
         s.x("xdotool", "mousemove", "300", "200")
-        env = dict(s.env, LD_PRELOAD=s.grab_pause)
-        if s.prog_err is not None:
-            s.prog_err.close()
-        s.prog_err = open(os.path.join(s.workdir, "tarnwick.err"), "w+")
-        s.prog = subprocess.Popen([s.binary], env=env, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.DEVNULL, stderr=s.prog_err,
-                                  preexec_fn=_no_core_dump)
+        start_in(s, dict(s.env, LD_PRELOAD=s.grab_pause), preexec=_no_core_dump)
         deadline = time.monotonic() + 15
         while process_state(s.prog.pid) != "T":
             check(s.prog.poll() is None, "the program ended: %s" % s.stderr_text())
