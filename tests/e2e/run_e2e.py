@@ -985,6 +985,7 @@ def case_monitors_two_copies(s):
     the start."""
     s.start_server("Xorg")
     before = lay_out(s, "DUMMY0")
+    want = verbose(s)
     start_on_monitors(s, before, "DUMMY0")
     first, first_err = s.prog, s.prog_err
     s.prog, s.prog_err = None, None
@@ -1001,7 +1002,7 @@ def case_monitors_two_copies(s):
         wins = [l for l in s.x("xwininfo", "-root", "-tree").splitlines() if '"Tarnwick"' in l]
         check(len(wins) == 1 and "1024x768+0+0" in wins[0],
               "the second copy's window is not over the 1024x768 monitor: %r" % wins)
-        click_to_end(s, (x0 + 300, y0 + 200), before, "second copy's left click")
+        click_to_end(s, (x0 + 300, y0 + 200), want, "second copy's left click")
     finally:
         stop(first, 3)
         first_err.close()
@@ -1158,6 +1159,7 @@ def check_switched(s, before, monitor):
 
 
 def check_layout_back(s, before, how):
+    """`xrandr --query` reads `before`."""
     after = s.x("xrandr", "--query")
     check(after == before, "after the %s xrandr --query differs:\n%s"
           % (how, "\n".join(difflib.unified_diff(before.splitlines(), after.splitlines(),
@@ -1165,15 +1167,21 @@ def check_layout_back(s, before, how):
     print("after the %s: %s" % (how, parse_outputs(after)))
 
 
+def check_verbose_back(s, before, how):
+    """`xrandr --verbose` (verbose()) reads `before`."""
+    check_verbose(s, before, "after the %s" % how)
+    print("after the %s: %s" % (how, parse_outputs(s.x("xrandr", "--query"))))
+
+
 def click_to_end(s, at, layout, how="left click"):
     """A left click at `at` ends the program with status 0, nothing said,
-    and `xrandr --query` then reads `layout`."""
+    and `xrandr --verbose` then reads `layout`."""
     settle(s, *at)
     s.x("xdotool", "click", "1")
     status = s.wait_exit(3.0)
     check(status == 0, "exit status %s after the %s: %s" % (status, how, s.stderr_text()))
     check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
-    check_layout_back(s, layout, how)
+    check_verbose_back(s, layout, how)
 
 
 def start_on_monitors(s, before, monitor, preexec=None):
@@ -1195,14 +1203,15 @@ def start_on_monitors(s, before, monitor, preexec=None):
 def monitors_case(how, primary, monitor="DUMMY0", left_mode="1024x768", left_rate=None):
     """Two monitors, the primary `primary`, the pointer on `monitor`: that
     monitor alone is switched, and ending the program by `how` (a left
-    click, SIGTERM or SIGKILL) leaves `xrandr --query` as it was."""
+    click, SIGTERM or SIGKILL) leaves `xrandr --verbose` as it was."""
     def run(s):
         s.start_server("Xorg")
         before = lay_out(s, primary, left_mode, left_rate)
+        want = verbose(s)
         print("before: %s" % parse_outputs(before))
         x, y = start_on_monitors(s, before, monitor, preexec=_no_core_dump)
         if how == "click":
-            click_to_end(s, (x + 200, y + 200), before)
+            click_to_end(s, (x + 200, y + 200), want)
             return
         if how == "sigterm":
             s.prog.send_signal(signal.SIGTERM)
@@ -1213,10 +1222,10 @@ def monitors_case(how, primary, monitor="DUMMY0", left_mode="1024x768", left_rat
             s.prog.send_signal(signal.SIGKILL)
             check(s.wait_exit(5.0) == -signal.SIGKILL, "the program outlived SIGKILL")
             desktop = parse_outputs(before)[monitor][0].split("+")[0]
-            want = "tarnwick: ended by signal 9; display restored to %s" % desktop
-            lines = wait_stderr_line(s, want, 2.0)
-            check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
-        check_layout_back(s, before, how.upper())
+            line = "tarnwick: ended by signal 9; display restored to %s" % desktop
+            lines = wait_stderr_line(s, line, 2.0)
+            check(lines == [line], "stderr was %r, not the one line %r" % (lines, line))
+        check_verbose_back(s, want, how.upper())
     return run
 
 
@@ -1238,6 +1247,7 @@ def case_monitors_ctrl_z(s):
     left click then ends it with the layout as it was."""
     s.start_server("Xorg")
     before = lay_out(s, "DUMMY0")
+    want = verbose(s)
     x, y = start_on_monitors(s, before, "DUMMY0", preexec=_own_group)
     settle(s, x + 200, y + 200)
     check(pointer_pixels(s) == 0, "the system pointer shows over the picture")
@@ -1247,7 +1257,7 @@ def case_monitors_ctrl_z(s):
         check(s.prog.poll() is None, "the program ended on SIGTSTP: %s" % s.stderr_text())
         check(time.monotonic() < deadline, "the program did not stop on SIGTSTP")
         time.sleep(0.02)
-    check_layout_back(s, before, "stop")
+    check_verbose_back(s, want, "stop")
     check(pointer_pixels(s) > 0, "the system pointer is hidden while the program is stopped")
     s.prog.send_signal(signal.SIGCONT)
     deadline = time.monotonic() + 5
@@ -1262,7 +1272,7 @@ def case_monitors_ctrl_z(s):
     check_switched(s, before, "DUMMY0")
     settle(s, x + 210, y + 210)
     check(pointer_pixels(s) == 0, "the system pointer shows over the picture after SIGCONT")
-    click_to_end(s, (x + 200, y + 200), before)
+    click_to_end(s, (x + 200, y + 200), want)
 
 
 def case_monitors_changed_under(s):
@@ -1275,7 +1285,7 @@ def case_monitors_changed_under(s):
     before = lay_out(s, "DUMMY1")
     start_on_monitors(s, before, "DUMMY0")
     s.x("xrandr", "--output", "DUMMY0", "--mode", "1024x768")
-    set_by_other = s.x("xrandr", "--query")
+    set_by_other = verbose(s)
     deadline = time.monotonic() + 3
     while s.window_geometry()[:4] != (0, 0, 1024, 768):
         check(time.monotonic() < deadline, "the window is at %s, not over the 1024x768 monitor"
