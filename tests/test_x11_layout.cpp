@@ -352,6 +352,31 @@ TEST(X11Layout, PutBackRestoresTheSwitchAndKeepsWhatOthersChanged) {
          l->width_mm = 270;
          l->height_mm = 203;
        }},
+      {"the left one turned off, which moved the program's monitor left", TwoMonitors(20), 11,
+       [](ScreenLayout* l) {
+         l->crtcs[0] = OffCrtc(10);
+         l->crtcs[1].x = 0;
+         l->width = 640;
+         l->width_mm = 169;
+       },
+       [](ScreenLayout* l) {
+         l->crtcs[0] = OffCrtc(10);
+         l->crtcs[1].x = 0;
+         l->width = 1024;
+         l->width_mm = 270;
+       }},
+      {"panning, moved down by someone else", Panned(20), 10,
+       [](ScreenLayout* l) {
+         l->crtcs[0].y = 100;
+         l->height = 768;
+       },
+       [](ScreenLayout* l) {
+         l->crtcs[0].y = 100;
+         l->crtcs[0].panning.top = 100;
+         l->crtcs[0].panning.track_top = 110;
+         l->height = 1124;
+         l->height_mm = 297;
+       }},
       {"a third plugged in", TwoMonitors(20), 10,
        [](ScreenLayout* l) {
          l->crtcs[2] = Crtc(12, 30, 2048, 0, 1024, 768, {22});

@@ -121,10 +121,30 @@ SwitchRecord RecordSwitch(const ScreenLayout& before, const ScreenLayout& after,
 ScreenLayout PutBackLayout(const ScreenLayout& now, const SwitchRecord& record) {
   ScreenLayout t = now;
   for (const CrtcState& r : record.before.crtcs) {
-    if (CrtcState* c = FindIn(t.crtcs, r.id))
-      *c = r;
-    else
+    CrtcState* c = FindIn(t.crtcs, r.id);
+    if (c == nullptr) {
       t.crtcs.push_back(r);
+      continue;
+    }
+    CrtcState put = r;
+    if (c->On() && (c->x != r.x || c->y != r.y)) {
+      put.x = c->x;
+      put.y = c->y;
+      Panning& p = put.panning;
+      auto moved = [](uint32_t v, int64_t by) {
+        return static_cast<uint32_t>(std::max<int64_t>(0, static_cast<int64_t>(v) + by));
+      };
+      const int64_t dx = static_cast<int64_t>(c->x) - r.x, dy = static_cast<int64_t>(c->y) - r.y;
+      if (p.On()) {
+        p.left = moved(p.left, dx);
+        p.top = moved(p.top, dy);
+      }
+      if (p.track_width != 0 && p.track_height != 0) {
+        p.track_left = moved(p.track_left, dx);
+        p.track_top = moved(p.track_top, dy);
+      }
+    }
+    *c = put;
   }
   const bool untouched = now.width == record.switched_width && now.height == record.switched_height;
   const ScreenLayout& from = untouched ? record.before : now;

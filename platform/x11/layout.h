@@ -117,7 +117,10 @@ struct SwitchRecord {
 };
 SwitchRecord RecordSwitch(const ScreenLayout& before, const ScreenLayout& after, uint32_t crtc);
 
-// `now` with the recorded CRTC set as it was. The screen goes back to its
+// `now` with the recorded CRTC set as it was, but where it is now (and its
+// panning area moved with it), should someone else have moved it: the
+// switch never moves it, and xrandr moves every monitor when it turns off
+// the leftmost one. The screen goes back to its
 // recorded size if it is still at the size the switch left; a size that
 // someone else set meanwhile (turning a monitor on or off resizes the
 // screen) is theirs and stays. Either is made just large enough, in each

@@ -1349,7 +1349,12 @@ USER_CHANGES = {
     "turned_off": ["--output", "DUMMY1", "--off"],
     "other_mode": ["--output", "DUMMY1", "--mode", "1600x1200", "--rate", "75"],
     "made_primary": ["--output", "DUMMY1", "--primary"],
+    # With the program on DUMMY1: xrandr moves every lit monitor left by
+    # the width of the one it turns off, the program's too.
+    "left_turned_off": ["--output", "DUMMY0", "--off"],
 }
+# The monitor the program runs on in each change.
+CHANGED_FROM = {"left_turned_off": "DUMMY1"}
 
 
 def two_monitors(s):
@@ -1380,14 +1385,16 @@ def expected_after(s, before, change):
 
 
 def user_change_case(change, how):
-    """Two monitors; while the program runs on the left one, the user
-    changes the other ones (USER_CHANGES); ending the program by `how`
-    puts back its own monitor and the screen, and leaves the user's change:
-    `xrandr --verbose` is as the change alone would have left it."""
+    """Two monitors; while the program runs on one (the left, or the one
+    CHANGED_FROM names), the user changes the others (USER_CHANGES); ending
+    the program by `how` puts back its own monitor's mode and the screen,
+    and leaves the user's change: `xrandr --verbose` is as the change alone
+    would have left it."""
     def run(s):
         before = two_monitors(s)
         want = expected_after(s, before, USER_CHANGES[change])
-        x, y = start_on_monitors(s, query_of(s), "DUMMY0", preexec=_no_core_dump)
+        x, y = start_on_monitors(s, query_of(s), CHANGED_FROM.get(change, "DUMMY0"),
+                                 preexec=_no_core_dump)
         s.x("xrandr", *USER_CHANGES[change])
         time.sleep(0.3)
         check(s.prog.poll() is None, "the program ended on the change: %s" % s.stderr_text())
