@@ -1446,7 +1446,14 @@ def race_case(how):
         deadline = time.monotonic() + 15
         while process_state(s.prog.pid) != "T":
             check(s.prog.poll() is None, "the program ended: %s" % s.stderr_text())
-            check(time.monotonic() < deadline, "the program did not stop before its grab")
+            if time.monotonic() >= deadline or \
+                    parse_outputs(query_of(s))["DUMMY0"][0].startswith("640x480"):
+                with open("/proc/%d/maps" % s.prog.pid) as f:
+                    if s.grab_pause not in f.read():
+                        # A program of another architecture, under an
+                        # emulator, refuses the library.
+                        raise Skip("the grab pause library is not loaded into the program")
+                raise Failure("the program did not stop before its server grab")
             time.sleep(0.02)
         s.x("xrandr", *change)
         changed = parse_outputs(query_of(s))["DUMMY1"]
