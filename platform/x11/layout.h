@@ -2,7 +2,7 @@
 // arithmetic on it that needs no server: which monitor holds a point, the
 // layout with one monitor switched to another mode, the layout that puts
 // back only what such a switch changed, the order of the calls that turn one
-// layout into another, and the layout as one line of text for the guardian.
+// layout into another, and the lines of text that carry them to the guardian.
 // The calls themselves are in randr.h.
 #pragma once
 
@@ -120,13 +120,13 @@ SwitchRecord RecordSwitch(const ScreenLayout& before, const ScreenLayout& after,
 // `now` with the recorded CRTC set as it was, but where it is now (and its
 // panning area moved with it), should someone else have moved it: the
 // switch never moves it, and xrandr moves every monitor when it turns off
-// the leftmost one. The screen goes back to its
-// recorded size if it is still at the size the switch left; a size that
-// someone else set meanwhile (turning a monitor on or off resizes the
-// screen) is theirs and stays. Either is made just large enough, in each
-// direction, to hold every lit CRTC, the millimetres at the density of the
-// size it starts from. The other CRTCs, as whoever changed them left them,
-// and the primary output stay as they are now.
+// the leftmost one. The screen goes back to its recorded size if it is
+// still at the size the switch left; a size that someone else set meanwhile
+// (turning a monitor on or off resizes the screen) is theirs and stays.
+// Either is made just large enough, in each direction, to hold every lit
+// CRTC, the millimetres at the density of the size it starts from. The
+// other CRTCs, as whoever changed them left them, and the primary output
+// stay as they are now.
 ScreenLayout PutBackLayout(const ScreenLayout& now, const SwitchRecord& record);
 
 // One call of a change of layout.
