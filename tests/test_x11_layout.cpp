@@ -2,15 +2,15 @@
 // switch takes, the layout after it, the order of the calls between two
 // layouts (checked by playing them on a model of the server's rules), and
 // the layout's line for the guardian.
-#include "platform/x11/layout.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/x11/layout.h"
 
 namespace tw::x11 {
 namespace {
