@@ -2,16 +2,16 @@
 // switch takes, the layout after it, the layout that puts back only what it
 // changed, the order of the calls between two layouts (checked by playing
 // them on a model of the server's rules), and the lines for the guardian.
-#include "platform/x11/layout.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/x11/layout.h"
 
 namespace tw::x11 {
 

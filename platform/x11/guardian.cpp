@@ -19,7 +19,7 @@
 #include <sstream>
 #include <string>
 
-#include "display/guard_decision.h"
+#include "platform/guard_decision.h"
 #include "platform/x11/layout.h"
 #include "platform/x11/randr.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "display/guard_decision.h"
+#include "platform/guard_decision.h"
 #include "platform/x11/guardian.h"
 #include "platform/x11/layout.h"
 #include "platform/x11/randr.h"

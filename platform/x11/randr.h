@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/guard_decision.h"
+#include "platform/guard_decision.h"
 #include "platform/x11/layout.h"
 
 namespace tw::x11 {
