@@ -1,6 +1,8 @@
 #include "raster/surface.h"
 
-#include "raster/row_ops.h"
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +11,7 @@
 #include <new>
 #include <stdexcept>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "raster/row_ops.h"
 
 namespace tw {
 
