@@ -1,7 +1,6 @@
 #include "platform/present_rows.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -77,57 +76,6 @@ __attribute__((target("avx2"))) void SwapAvx2(uint32_t* __restrict d, const uint
   }
   rows::SwapRedBlue(d + i, s + i, n - i, top);
 }
-
-// The same with streamed stores, which want their address on a whole
-// vector: the pixels before the first such one are stored as they are.
-// Streamed stores may still be on their way when these return: StoreFence
-// waits for them, once for all the rows a call writes.
-__attribute__((target("ssse3"))) void StreamSsse3(uint32_t* __restrict d,
-                                                  const uint32_t* __restrict s, int n,
-                                                  uint32_t top) {
-  const __m128i shuf = _mm_setr_epi8(TW_SWAP_BYTES);
-  const __m128i low = _mm_set1_epi32(0x00FFFFFF);
-  const __m128i hi = _mm_set1_epi32(static_cast<int>(top));
-  int i = 0;
-  for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 15) != 0; ++i)
-    rows::SwapRedBlue(d + i, s + i, 1, top);
-  for (; i + 4 <= n; i += 4) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    v = _mm_or_si128(_mm_and_si128(_mm_shuffle_epi8(v, shuf), low), hi);
-    _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), v);
-  }
-  rows::SwapRedBlue(d + i, s + i, n - i, top);
-}
-
-__attribute__((target("avx2"))) void StreamAvx2(uint32_t* __restrict d,
-                                                const uint32_t* __restrict s, int n, uint32_t top) {
-  const __m256i shuf = _mm256_setr_epi8(TW_SWAP_BYTES, TW_SWAP_BYTES);
-  const __m256i low = _mm256_set1_epi32(0x00FFFFFF);
-  const __m256i hi = _mm256_set1_epi32(static_cast<int>(top));
-  int i = 0;
-  for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 31) != 0; ++i)
-    rows::SwapRedBlue(d + i, s + i, 1, top);
-  for (; i + 8 <= n; i += 8) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    v = _mm256_or_si256(_mm256_and_si256(_mm256_shuffle_epi8(v, shuf), low), hi);
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), v);
-  }
-  rows::SwapRedBlue(d + i, s + i, n - i, top);
-}
-
-// The frame's own order, streamed (SSE2, every x86-64).
-void KeepStreamed(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t top) {
-  const __m128i low = _mm_set1_epi32(0x00FFFFFF);
-  const __m128i hi = _mm_set1_epi32(static_cast<int>(top));
-  int i = 0;
-  for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 15) != 0; ++i)
-    d[i] = (s[i] & 0x00FFFFFFu) | top;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_and_si128(v, low), hi));
-  }
-  for (; i < n; ++i) d[i] = (s[i] & 0x00FFFFFFu) | top;
-}
 #undef TW_SWAP_BYTES
 #endif
 
@@ -148,42 +96,11 @@ ConvertFn Swap() {
   return pick;
 }
 
-inline void StoreFence() {
-#if TW_X86_SWAP
-  _mm_sfence();
-#endif
-}
-
-ConvertFn PickStreamedSwap() {
-#if TW_X86_SWAP
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return StreamAvx2;
-  if (__builtin_cpu_supports("ssse3")) return StreamSsse3;
-#endif
-  return Swap();
-}
-
-ConvertFn StreamedSwap() {
-  static const ConvertFn pick = PickStreamedSwap();
-  return pick;
-}
-
 inline void Convert(uint32_t* d, const uint32_t* s, int n, PixelOrder order, uint32_t top) {
   if (order == PixelOrder::kXRGB)
     Swap()(d, s, n, top);
   else
     KeepScalar(d, s, n, top);
-}
-
-inline void ConvertStreamed(uint32_t* d, const uint32_t* s, int n, PixelOrder order, uint32_t top) {
-  if (order == PixelOrder::kXRGB)
-    StreamedSwap()(d, s, n, top);
-  else
-#if TW_X86_SWAP
-    KeepStreamed(d, s, n, top);
-#else
-    KeepScalar(d, s, n, top);
-#endif
 }
 
 }  // namespace
@@ -212,11 +129,6 @@ std::span<const SwapVariant> SwapVariants() {
 
 void SwapRedBlueRow(uint32_t* d, const uint32_t* s, int n, uint32_t top) { Swap()(d, s, n, top); }
 
-void SwapRedBlueRowStreamed(uint32_t* d, const uint32_t* s, int n, uint32_t top) {
-  StreamedSwap()(d, s, n, top);
-  StoreFence();
-}
-
 namespace {
 
 // One frame row's pixels at scale k > 1: converted a block at a time, each
@@ -242,8 +154,7 @@ void ScaledRow(uint32_t* out, const uint32_t* s, int k, int n, PixelOrder order,
 }
 
 void WriteRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t pitch_bytes,
-               PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end, bool borders,
-               Stores stores) {
+               PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end, bool borders) {
   // Checked once per image: the row loops below divide by the scale and
   // index from the frame's corner.
   if (!g.Valid()) throw std::invalid_argument("window image: placement out of range");
@@ -278,15 +189,12 @@ void WriteRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t
     }
     if (borders) rows::Fill(d, static_cast<size_t>(left), top);
     const uint32_t* s = frame.Row(fy);
-    if (k == 1 && stores == Stores::kStreamed)
-      ConvertStreamed(d + left, s, shown_w, order, top);
-    else if (k == 1)
+    if (k == 1)
       Convert(d + left, s, shown_w, order, top);
     else
       ScaledRow(d + left, s, k, shown_w, order, top);
     if (borders) rows::Fill(d + right, static_cast<size_t>(g.window_w - right), top);
   }
-  if (stores == Stores::kStreamed) StoreFence();
 }
 
 }  // namespace
@@ -305,15 +213,13 @@ WindowRows WindowRowsOf(const PresentGeometry& g, const Surface& frame, int32_t 
 }
 
 void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t pitch_bytes,
-                     PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end,
-                     Stores stores) {
-  WriteRows(frame, g, dst, pitch_bytes, order, top, row_begin, row_end, true, stores);
+                     PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end) {
+  WriteRows(frame, g, dst, pitch_bytes, order, top, row_begin, row_end, true);
 }
 
 void WriteFrameRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t pitch_bytes,
-                    PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end,
-                    Stores stores) {
-  WriteRows(frame, g, dst, pitch_bytes, order, top, row_begin, row_end, false, stores);
+                    PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end) {
+  WriteRows(frame, g, dst, pitch_bytes, order, top, row_begin, row_end, false);
 }
 
 }  // namespace tw

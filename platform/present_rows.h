@@ -17,14 +17,6 @@ enum class PixelOrder {
   kXBGR,  // 0xXXBBGGRR: the frame's own order
 };
 
-// How the image's pixels are stored. kStreamed writes the frame's pixels
-// past the caches (non-temporal stores, where the processor has them),
-// for an image that another process reads next (the X server's shared
-// images): no line of it is read in before it is written, and none is
-// left behind in this processor's caches for the server to take back. The
-// stores are complete when the call returns.
-enum class Stores { kCached, kStreamed };
-
 // Writes rows [row_begin, row_end) of the g.window_w x g.window_h image at
 // dst (row y at dst + y * pitch_bytes): each frame pixel (x, y) of the top
 // left g.frame_w x g.frame_h becomes g.scale x g.scale pixels at
@@ -33,8 +25,7 @@ enum class Stores { kCached, kStreamed };
 // of at least g.window_w pixels. Throws std::invalid_argument for a geometry
 // that is not Valid(), before writing anything.
 void WriteWindowRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t pitch_bytes,
-                     PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end,
-                     Stores stores = Stores::kCached);
+                     PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end);
 
 // The window rows [begin, end) that rows [frame_begin, frame_end) of `frame`
 // make under g, for a frame handed to the present a band of rows at a time:
@@ -52,8 +43,7 @@ WindowRows WindowRowsOf(const PresentGeometry& g, const Surface& frame, int32_t 
 // frame is left as an earlier WriteWindowRows of the same geometry wrote it
 // (an image used again for the next frame keeps its border).
 void WriteFrameRows(const Surface& frame, const PresentGeometry& g, void* dst, size_t pitch_bytes,
-                    PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end,
-                    Stores stores = Stores::kCached);
+                    PixelOrder order, uint32_t top, int32_t row_begin, int32_t row_end);
 
 // n pixels from the frame's 0x00BBGGRR to 0xXXRRGGBB, `top` (0 or 0xFF000000)
 // or-ed in (d and s do not overlap): the row swap WriteWindowRows uses, with the
@@ -68,9 +58,6 @@ struct SwapVariant {
   void (*fn)(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t top);
 };
 std::span<const SwapVariant> SwapVariants();
-// The row swap with streamed stores (Stores::kStreamed), fenced: done when
-// it returns. The cached swap where the processor has no streaming one.
-void SwapRedBlueRowStreamed(uint32_t* d, const uint32_t* s, int n, uint32_t top);
 
 // The whole image.
 inline void WriteWindowImage(const Surface& frame, const PresentGeometry& g, void* dst,

@@ -86,22 +86,20 @@ TEST(PresentRows, ScaledPlacedAndBlackAroundInEitherOrder) {
     int32_t ww, wh;
   } const cases[] = {{12, 8}, {30, 20}, {37, 29}, {50, 24}, {7, 5}};
   for (const Case& c : cases)
-    for (bool swap : {true, false})
-      for (Stores stores : {Stores::kCached, Stores::kStreamed}) {
-        const PresentGeometry g = FitFrame(c.ww, c.wh, 12, 8);
-        const size_t pitch = static_cast<size_t>(c.ww) + 3;  // rows wider than the image
-        std::vector<uint32_t> buf(pitch * c.wh, 0xDEADBEEF);
-        WriteWindowRows(frame, g, buf.data(), pitch * 4,
-                        swap ? PixelOrder::kXRGB : PixelOrder::kXBGR, 0xFF000000u, 0, c.wh, stores);
-        const std::vector<uint32_t> want = ExpectedImage(frame, g, swap, 0xFF000000u);
-        int wrong = 0;
-        for (int y = 0; y < c.wh; ++y) {
-          for (int x = 0; x < c.ww; ++x) wrong += buf[y * pitch + x] != want[y * c.ww + x];
-          for (size_t x = c.ww; x < pitch; ++x) wrong += buf[y * pitch + x] != 0xDEADBEEF;
-        }
-        EXPECT_EQ(wrong, 0) << c.ww << "x" << c.wh << (swap ? " swapped" : " as stored")
-                            << (stores == Stores::kStreamed ? ", streamed" : "");
+    for (bool swap : {true, false}) {
+      const PresentGeometry g = FitFrame(c.ww, c.wh, 12, 8);
+      const size_t pitch = static_cast<size_t>(c.ww) + 3;  // rows wider than the image
+      std::vector<uint32_t> buf(pitch * c.wh, 0xDEADBEEF);
+      WriteWindowImage(frame, g, buf.data(), pitch * 4,
+                       swap ? PixelOrder::kXRGB : PixelOrder::kXBGR, 0xFF000000u);
+      const std::vector<uint32_t> want = ExpectedImage(frame, g, swap, 0xFF000000u);
+      int wrong = 0;
+      for (int y = 0; y < c.wh; ++y) {
+        for (int x = 0; x < c.ww; ++x) wrong += buf[y * pitch + x] != want[y * c.ww + x];
+        for (size_t x = c.ww; x < pitch; ++x) wrong += buf[y * pitch + x] != 0xDEADBEEF;
       }
+      EXPECT_EQ(wrong, 0) << c.ww << "x" << c.wh << (swap ? " swapped" : " as stored");
+    }
 }
 
 TEST(PresentRows, RefusesAPlacementItCannotWriteAndTouchesNothing) {
@@ -190,19 +188,16 @@ TEST(PresentRows, ABandOfRowsWritesOnlyThoseRows) {
     }
 }
 
-// Every swap this processor runs, the streamed one too, agrees with the
-// pixel-by-pixel definition at every length around its vector widths, from
-// any alignment, and writes nothing past the row.
+// Every swap this processor runs agrees with the pixel-by-pixel definition
+// at every length around its vector widths, from any alignment, and writes
+// nothing past the row.
 TEST(PresentRows, EverySwapVariantMatchesThePlainSwap) {
   std::vector<uint32_t> src(140 + 8);
   for (size_t i = 0; i < src.size(); ++i)
     src[i] = static_cast<uint32_t>(i * 0x9E3779B1u) ^ 0x5A000000u;  // top byte set too
   ASSERT_FALSE(SwapVariants().empty());
   EXPECT_STREQ(SwapVariants().front().name, SwapKind());
-  std::vector<SwapVariant> swaps(SwapVariants().begin(), SwapVariants().end());
-  swaps.push_back({"streamed", [](uint32_t* __restrict d, const uint32_t* __restrict s, int n,
-                                  uint32_t top) { SwapRedBlueRowStreamed(d, s, n, top); }});
-  for (const SwapVariant& v : swaps)
+  for (const SwapVariant& v : SwapVariants())
     for (uint32_t top : {0u, 0xFF000000u})
       for (int off = 0; off < 8; ++off)
         for (int n = 0; n <= 140; ++n) {

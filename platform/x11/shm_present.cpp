@@ -275,14 +275,14 @@ void ShmPresent::WriteRows(const Surface& frame, int32_t row_begin, int32_t row_
   const WindowRows rows = WindowRowsOf(placed_, frame, row_begin, row_end);
   char* data = writing_->img->data;
   const size_t pitch = static_cast<size_t>(writing_->img->bytes_per_line);
-  // Streamed: the server reads the image next, on another processor, and a
-  // line that this one neither reads in nor keeps need not change hands.
+  // Through the caches: streamed stores, which neither read a line of the
+  // segment in nor keep one, took a fifth off this process's time a frame
+  // but put a tenth or more on the server's, which then reads the image
+  // from memory (bench/floor/measure.py).
   if (whole_)
-    WriteWindowRows(frame, placed_, data, pitch, order_, 0xFF000000u, rows.begin, rows.end,
-                    Stores::kStreamed);
+    WriteWindowRows(frame, placed_, data, pitch, order_, 0xFF000000u, rows.begin, rows.end);
   else
-    WriteFrameRows(frame, placed_, data, pitch, order_, 0xFF000000u, rows.begin, rows.end,
-                   Stores::kStreamed);
+    WriteFrameRows(frame, placed_, data, pitch, order_, 0xFF000000u, rows.begin, rows.end);
 }
 
 bool ShmPresent::Finish() {
