@@ -641,7 +641,8 @@ def case_start_notes(s):
     the guardian (running, with its pid), the video driver, who switches the
     mode (RandR, and on which monitor) and the present,
     shared memory or, on a server without MIT-SHM, SDL's window surface and
-    why; the run goes on as any other and says nothing more."""
+    why; the run goes on as any other, and at its end one line gives each
+    part of the frame loop's cost a frame."""
     s.env["TARNWICK_VERBOSE"] = "1"
     s.start_program()
     lines = s.stderr_text().splitlines()
@@ -658,7 +659,16 @@ def case_start_notes(s):
     settle(s, 200, 200)
     s.x("xdotool", "click", "1")
     expect_clean_exit(s, "left click")
-    check(s.stderr_text().splitlines() == lines, "stderr was %r" % s.stderr_text())
+    after = s.stderr_text().splitlines()
+    phase = r" %s [\d.]+ \([\d.]+%s\)"
+    loop = (r"tarnwick: the loop, \d+ frames( \(\d+ longer than 50 ms left out\))?, us a frame"
+            r" \(the thread's processor time\):" +
+            "".join(phase % (p, " with the present's bands" if p == "compose" and s.shm is not False
+                             else "")
+                    for p in ("pointer", "compose", "present", "pump", "sleep", "the rest")) +
+            r"; in all [\d.]+ \([\d.]+\)")
+    check(after[:-1] == lines and len(after) == 5 and re.fullmatch(loop, after[-1]) is not None,
+          "stderr was %r" % s.stderr_text())
 
 
 def fit(screen):
