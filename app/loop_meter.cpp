@@ -30,7 +30,8 @@ constexpr const char* kPhaseNames[LoopMeter::kPhases] = {"pointer", "compose", "
 
 }  // namespace
 
-LoopMeter::LoopMeter(std::unique_ptr<Backend> inner) : inner_(std::move(inner)) {}
+LoopMeter::LoopMeter(std::unique_ptr<Backend> inner)
+    : inner_(std::move(inner)), cpu_known_(ThreadCpu() >= 0) {}
 
 void LoopMeter::Mark(Phase p) {
   const double t = Now();
@@ -46,7 +47,7 @@ void LoopMeter::Mark(Phase p) {
 bool LoopMeter::GetCursorPos(Point* p) {
   // A frame begins here: the one before it ends.
   const double t = Now();
-  const bool sample_next = totals_.frames % kCpuEvery == 0 && ThreadCpu() >= 0;
+  const bool sample_next = cpu_known_ && totals_.frames % kCpuEvery == 0;
   const double c = sampling_ || sample_next ? ThreadCpu() : 0;
   if (running_) {
     wall_[kRest] += t - last_;

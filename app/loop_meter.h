@@ -66,6 +66,7 @@ class LoopMeter : public Backend {
   void Mark(Phase p);
 
   std::unique_ptr<Backend> inner_;
+  const bool cpu_known_;  // the system gives the thread's processor time
   bool running_ = false;  // the first frame has begun
   bool sampling_ = false;
   double frame_start_ = 0, last_ = 0, last_cpu_ = 0;
