@@ -7,7 +7,8 @@ WebDriver BiDi, which Firefox speaks itself, with the small client below
 over python3-websocket. Each browser gives:
 
   get(url), js(script, *args) (the body of a function, its value as JSON
-  gives it), pointer(x, y, button) (real input at CSS pixels of the
+  gives it), wait_js(body, *args) (that of an async function, once it
+  settles), pointer(x, y, button) (real input at CSS pixels of the
   viewport), keys(text), screenshot_png(), enter_frame(id),
   console_errors(), close().
 """
@@ -61,7 +62,11 @@ def stop(p):
 class SeleniumBrowser:
     def __init__(self, d):
         self.d = d
-        self.d.set_script_timeout(30)
+        self.d.set_script_timeout(120)
+
+    def root_pid(self):
+        """The process whose descendants are the browser's processes."""
+        return self.d.service.process.pid
 
     def close(self):
         try:
@@ -74,6 +79,13 @@ class SeleniumBrowser:
 
     def js(self, script, *args):
         return self.d.execute_script(script, *args)
+
+    def wait_js(self, body, *args):
+        """The value of an async function's body, once its promise settles."""
+        return self.d.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "(async function () { %s }).apply(null, Array.from(arguments).slice(0, -1)).then(done);"
+            % body, *args)
 
     def pointer(self, x, y, button=None, duration=0):
         from selenium.webdriver.common.actions.action_builder import ActionBuilder
@@ -284,15 +296,22 @@ class Firefox:
                 raise Failure("Firefox's window never had the focus")
             time.sleep(0.1)
 
-    def js(self, script, *args):
-        fn = "function () { return JSON.stringify((function () { %s }).apply(null, %s)); }" % (
-            script, json.dumps(list(args)))
-        r = self.cmd("script.callFunction", {"functionDeclaration": fn, "awaitPromise": False,
+    def js(self, script, *args, wait=False):
+        fn = "%sfunction () { return JSON.stringify(%s(%sfunction () { %s }).apply(null, %s)); }" % (
+            "async " if wait else "", "await " if wait else "", "async " if wait else "", script,
+            json.dumps(list(args)))
+        r = self.cmd("script.callFunction", {"functionDeclaration": fn, "awaitPromise": wait,
                                             "target": {"context": self.context}})
         if r.get("type") == "exception":
             raise Failure("script failed: %s" % r["exceptionDetails"].get("text"))
         v = r["result"]
         return json.loads(v["value"]) if v.get("type") == "string" else None
+
+    def wait_js(self, body, *args):
+        return self.js(body, *args, wait=True)
+
+    def root_pid(self):
+        return self.p.pid
 
     def _actions(self, actions):
         self.cmd("input.performActions", {"context": self.context, "actions": [

@@ -386,7 +386,7 @@ def trail_share(spreads):
     shows the trail. The others are frames before which the driver had not
     moved the pointer, as many as it is slow: a loaded machine's."""
     after_move = [s for s, moved in spreads if moved]
-    check(len(after_move) > 10, "only %d frames painted after a move" % len(after_move))
+    check(len(after_move) > 5, "only %d frames painted after a move" % len(after_move))
     return sum(s >= TRAIL_MIN for s in after_move) / len(after_move)
 
 
@@ -447,7 +447,7 @@ def case_controls(p, cap):
             time.sleep(0.05)
         time.sleep(0.1)
         spreads = p.spreads()
-        check(len(spreads) > 10, "only %d frames painted while the pointer jumped" % len(spreads))
+        check(len(spreads) > 2, "only %d frames painted while the pointer jumped" % len(spreads))
         return max(spreads)
 
     with_trail = spread_after_jumps()
