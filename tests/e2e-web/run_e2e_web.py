@@ -51,15 +51,21 @@ if (!window.__tw) {
   requestAnimationFrame(tick);
   // Whether the pointer moved since the last present.
   document.addEventListener('pointermove', () => { t.moved = 1; }, true);
+  // The loop's sleeps in each whole second of the clock, which is what
+  // the counter counts.
+  t.perSecond = {};
   const post = MessagePort.prototype.postMessage;
   MessagePort.prototype.postMessage = function () {
     t.sleeps++;
+    const s = Math.floor(Date.now() / 1000);
+    t.perSecond[s] = (t.perSecond[s] || 0) + 1;
     return post.apply(this, arguments);
   };
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function () {
     put.apply(this, arguments);
     t.presents++;
+    t.putSecond = Math.floor(Date.now() / 1000);
     if (t.putRaf === t.raf) t.doubled++;
     t.putRaf = t.raf;
     if (t.keep > 0) {
@@ -100,6 +106,17 @@ let s = '';
 for (let i = 0; i < d.length; i += 0x8000)
   s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
 return btoa(s);
+"""
+
+# The canvas as READ_CANVAS gives it, with the whole second it was painted
+# in and the loop's frames in each of the two seconds before.
+READ_COUNTED = """
+const t = window.__tw, s = t.putSecond;
+const d = document.getElementById('frame').getContext('2d').getImageData(0, 0, 640, 480).data;
+let b = '';
+for (let i = 0; i < d.length; i += 0x8000)
+  b += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+return [btoa(b), t.perSecond[s - 1] || 0, t.perSecond[s - 2] || 0];
 """
 
 # What the page shows the user on its start and ended screens.
@@ -350,11 +367,19 @@ def case_start(p, cap):
 
     presents, loop, frames, doubled = rates(p)
     wait_for(lambda: (cap.read_fps(p.frame()) or 0) > 0, 3, "frame rate on the counter")
-    shown = cap.read_fps(p.frame())
-    print("loop: %.0f frames a second, the counter reads %s fps; %.0f painted of %.0f animation "
-          "frames a second" % (loop, shown, presents, frames))
-    check(shown is not None and abs(shown - loop) < 0.25 * loop,
-          "the counter (%s) is not the loop's rate (%.0f)" % (shown, loop))
+    # A frame painted in a second shows the loop's frames of the second
+    # before, or of the one before that when it is the first frame of its
+    # second (the text is drawn before the second is checked).
+    for _ in range(3):
+        data, last, before = p.js(READ_COUNTED)
+        shown = cap.read_fps(rgba_to_shot(base64.b64decode(data)))
+        print("loop: %.0f frames a second, the counter reads %s fps, the loop's frames of the "
+              "seconds before %d and %d; %.0f painted of %.0f animation frames a second"
+              % (loop, shown, last, before, presents, frames))
+        check(shown is not None and min(abs(shown - last), abs(shown - before)) <= 2,
+              "the counter (%s) is not the loop's count of the second before (%d, or %d)"
+              % (shown, last, before))
+        time.sleep(0.4)
     check(loop > frames, "the loop (%.0f a second) is not faster than the animation frames (%.0f)"
           % (loop, frames))
     check(doubled == 0, "%d presents shared an animation frame" % doubled)
@@ -504,8 +529,8 @@ def case_controls(p, cap):
     time.sleep(0.3)
     (x0, y0, w, h), k = p.check_box()
     n = p.presents()
-    time.sleep(0.3)
-    check(p.presents() > n + 5 and p.screen_text() == "", "the demo stopped with full screen")
+    wait_for(lambda: p.presents() > n + 5, 3, "frames painted after full screen was left")
+    check(p.screen_text() == "", "the demo stopped with full screen")
     p.pointer(x0 + max(k, 1) * 300, y0 + max(k, 1) * row, 0)
     wait_for(lambda: "has ended" in p.screen_text(), 3, "the ended screen after the second run")
 
