@@ -156,6 +156,12 @@ def measure(engine, url, a, native, work):
 
         def run_page(page):
             b.get(url + page)
+            deadline = time.monotonic() + 20
+            while not b.js("const s = document.getElementById('screen');"
+                           "return !s.hidden && /to start/.test(s.innerText);"):
+                if time.monotonic() > deadline:
+                    raise RuntimeError("%s: no start screen" % page)
+                time.sleep(0.05)
             b.js(COUNT)
             b.pointer(800, 500, 0)
             time.sleep(0.5)  # started, full screen
