@@ -176,7 +176,8 @@ def measure(engine, url, a, native, work):
 
         pages = [("program", "index.html"), ("floor", "floor.html")]
         if a.today:
-            pages += [("today's program", "today/index.html"), ("today's floor", "today/floor.html")]
+            pages += [("today's program", "today/index.html"),
+                      ("today's floor", "today/floor.html")]
         loops = {name: [] for name, _ in pages}
         for r in range(a.rounds):
             line = []
@@ -208,7 +209,8 @@ def measure(engine, url, a, native, work):
             if native:
                 out = subprocess.run([native, "--rounds", "31"], check=True, capture_output=True,
                                      text=True).stdout
-                compose["native"].append(float(re.search(r"ComposeFrame ([0-9.]+) us", out).group(1)))
+                compose["native"].append(
+                    float(re.search(r"ComposeFrame ([0-9.]+) us", out).group(1)))
         w = statistics.median(compose["wasm"])
         if compose["native"]:
             n = statistics.median(compose["native"])

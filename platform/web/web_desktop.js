@@ -100,10 +100,11 @@ mergeInto(LibraryManager.library, {
       if (e.type === 'mousedown' || (e.type === 'pointerdown' && e.pointerType === 'touch'))
         e.preventDefault();
       var kind = e.type === 'mousedown' ? 0 : kinds[e.pointerType];
-      {{{ makeDynCall('viiiiiiddd', 'onPointer') }}}(user, phases[e.type], kind === undefined ? 2 : kind,
-                                                     e.pointerId | 0, e.button | 0,
-                                                     (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0),
-                                                     e.clientX, e.clientY, e.timeStamp);
+      if (kind === undefined) kind = 2;
+      var shift = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
+      {{{ makeDynCall('viiiiiiddd', 'onPointer') }}}(user, phases[e.type], kind, e.pointerId | 0,
+                                                     e.button | 0, shift, e.clientX, e.clientY,
+                                                     e.timeStamp);
     };
     for (var type in phases) {
       TwWeb.listen(document, type, handler, true);

@@ -287,9 +287,8 @@ class Firefox:
         env = dict(os.environ, DISPLAY=self.display)
         subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.p.pid)],
                        env=env, stdout=subprocess.DEVNULL, timeout=20, check=True)
-        subprocess.run(["xdotool", "mousemove", str(screen[0] // 2), str(screen[1] // 2), "click", "1"],
-                       env=env, timeout=20,
-                       check=True)
+        subprocess.run(["xdotool", "mousemove", str(screen[0] // 2), str(screen[1] // 2),
+                        "click", "1"], env=env, timeout=20, check=True)
         deadline = time.monotonic() + 10
         while not self.js("return document.hasFocus();"):
             if time.monotonic() > deadline:
@@ -297,9 +296,9 @@ class Firefox:
             time.sleep(0.1)
 
     def js(self, script, *args, wait=False):
+        a, w = ("async ", "await ") if wait else ("", "")
         fn = "%sfunction () { return JSON.stringify(%s(%sfunction () { %s }).apply(null, %s)); }" % (
-            "async " if wait else "", "await " if wait else "", "async " if wait else "", script,
-            json.dumps(list(args)))
+            a, w, a, script, json.dumps(list(args)))
         r = self.cmd("script.callFunction", {"functionDeclaration": fn, "awaitPromise": wait,
                                             "target": {"context": self.context}})
         if r.get("type") == "exception":
@@ -321,7 +320,8 @@ class Firefox:
     def pointer(self, x, y, button=None, duration=0):
         a = [{"type": "pointerMove", "x": round(x), "y": round(y), "duration": duration}]
         if button is not None:
-            a += [{"type": "pointerDown", "button": button}, {"type": "pointerUp", "button": button}]
+            a += [{"type": "pointerDown", "button": button},
+                  {"type": "pointerUp", "button": button}]
         self._actions(a)
 
     def moves(self, points, ms):

@@ -395,8 +395,9 @@ def case_start(p, cap):
 
 def steady_moves(p, x0, y0, k, row, ms=MOVE_MS):
     """The pointer moved steadily to and fro along frame row `row`, 24 frame
-    pixels a move (a trail far wider than the plain cursor); the cursor's spread on each frame painted meanwhile, and
-    whether the pointer moved before it."""
+    pixels a move (a trail far wider than the plain cursor); the cursor's
+    spread on each frame painted meanwhile, and whether the pointer moved
+    before it."""
     xs = list(range(80, 561, 24))
     points = [(x0 + k * x, y0 + k * row) for x in (xs + xs[::-1]) * 2]
     p.pointer(*points[0])
