@@ -435,10 +435,10 @@ def case_trail(p, cap):
     p.pointer(x0 + k * 300, y0 + k * row)
     time.sleep(0.2)
     p.record_spreads(row)
-    time.sleep(0.5)
+    n = p.presents()
+    wait_for(lambda: p.presents() > n + 5, 5, "frames painted with the pointer still")
     still = p.spreads()
-    check(len(still) > 5 and max(still) <= PLAIN_MAX,
-          "a trail with the pointer still (spreads %s)" % still)
+    check(max(still) <= PLAIN_MAX, "a trail with the pointer still (spreads %s)" % still)
     moving = steady_moves(p, x0, y0, k, row)
     report(p.engine, moving)
     share = trail_share(moving)
