@@ -205,7 +205,6 @@ class Firefox:
     """Headless Firefox ESR through WebDriver BiDi."""
 
     def __init__(self, work, screen=(1600, 1200)):
-        import websocket
         exe = shutil.which("firefox-esr") or shutil.which("firefox")
         if exe is None:
             raise Missing("firefox-esr is not installed")
@@ -224,13 +223,23 @@ class Firefox:
                 f.write("user_pref(%s, %s);\n" % (json.dumps(k), json.dumps(v)))
         # On an X display of its own rather than headless: headless Firefox
         # never gives its document the focus, and so refuses it full screen.
+        self.p = self.ws = self.log = None
         self.xvfb, self.display = start_xvfb(screen)
-        env = dict(os.environ, DISPLAY=self.display)
-        env.pop("WAYLAND_DISPLAY", None)
-        self.log = open(os.path.join(work, "firefox.log"), "w+")
-        self.p = subprocess.Popen([exe, "--no-remote", "--profile", profile,
-                                   "--remote-debugging-port", "0", "about:blank"],
-                                  stdout=subprocess.DEVNULL, stderr=self.log, env=env)
+        # Firefox and its Xvfb end however the start-up ends.
+        try:
+            env = dict(os.environ, DISPLAY=self.display)
+            env.pop("WAYLAND_DISPLAY", None)
+            self.log = open(os.path.join(work, "firefox.log"), "w+")
+            self.p = subprocess.Popen([exe, "--no-remote", "--profile", profile,
+                                       "--remote-debugging-port", "0", "about:blank"],
+                                      stdout=subprocess.DEVNULL, stderr=self.log, env=env)
+            self._connect(screen)
+        except BaseException:
+            self.close()
+            raise
+
+    def _connect(self, screen):
+        import websocket
         url, deadline = None, time.monotonic() + 30
         while url is None and time.monotonic() < deadline:
             time.sleep(0.1)
@@ -240,7 +249,6 @@ class Firefox:
             if self.p.poll() is not None:
                 break
         if url is None:
-            self.close()
             raise Failure("Firefox did not open WebDriver BiDi")
         # Firefox refuses a connection that names an origin.
         self.ws = websocket.create_connection(url + "/session", suppress_origin=True, timeout=60)
@@ -268,12 +276,14 @@ class Firefox:
 
     def close(self):
         try:
-            self.ws.close()
+            if self.ws is not None:
+                self.ws.close()
         except Exception:
             pass
         stop(self.p)
         stop(self.xvfb)
-        self.log.close()
+        if self.log is not None:
+            self.log.close()
 
     def get(self, url):
         self.context = self.top
