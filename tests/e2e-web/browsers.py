@@ -193,8 +193,12 @@ class WebKit(SeleniumBrowser):
                 del os.environ["DISPLAY"]
             else:
                 os.environ["DISPLAY"] = saved
-        super().__init__(d)
-        self.d.set_window_rect(0, 0, screen[0], screen[1])
+        try:
+            super().__init__(d)
+            self.d.set_window_rect(0, 0, screen[0], screen[1])
+        except BaseException:
+            self.close()
+            raise
 
     def close(self):
         super().close()
