@@ -77,22 +77,34 @@ void WebBackend::ShowWindow() {
 }
 
 void WebBackend::Present(const Surface& frame) {
+  if (!StartPresent(frame)) return;
+  PresentRows(frame, 0, frame.Height());
+  FinishPresent(frame);
+}
+
+bool WebBackend::StartPresent(const Surface& frame) {
   // Only the frame composed at the start of an animation frame is painted;
   // the canvas keeps it until the next one. Writing the canvas more often
   // shows nothing more, and WebKit's compositor has been seen to fail on it.
-  if (!painting_) return;
+  if (!painting_) return false;
   painting_ = false;
   // Where the stage is now: the page may have gone full screen, left it,
   // been resized or zoomed since the last frame.
   Place();
+  const int32_t w = std::min(width_, frame.Width()), h = std::min(height_, frame.Height());
+  painted_ = FitFrame(width_, height_, w, h);
+  return true;
+}
+
+void WebBackend::PresentRows(const Surface& frame, int32_t row_begin, int32_t row_end) {
   // The frame's pixels are already in the canvas's byte order (red, green,
   // blue); only their fourth byte, the canvas's alpha, must be made opaque.
-  const int32_t w = std::min(width_, frame.Width()), h = std::min(height_, frame.Height());
-  const PresentGeometry g = FitFrame(width_, height_, w, h);
-  WriteWindowImage(frame, g, image_.data(), static_cast<size_t>(width_) * 4, PixelOrder::kXBGR,
-                   0xFF000000u);
-  tw_web_present(image_.data(), width_, height_);
+  const WindowRows rows = WindowRowsOf(painted_, frame, row_begin, row_end);
+  WriteWindowRows(frame, painted_, image_.data(), static_cast<size_t>(width_) * 4,
+                  PixelOrder::kXBGR, 0xFF000000u, rows.begin, rows.end);
 }
+
+void WebBackend::FinishPresent(const Surface&) { tw_web_present(image_.data(), width_, height_); }
 
 void WebBackend::UnloadWindow() {
   if (events_ != nullptr) events_->Unload(0);

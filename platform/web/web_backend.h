@@ -29,10 +29,12 @@ class WebBackend : public Backend {
   void SetHandlers(WindowEvents* events) override { events_ = events; }
   void ShowWindow() override;
   void Present(const Surface& frame) override;
-  // The page's present takes the frame whole.
-  bool StartPresent(const Surface&) override { return false; }
-  void PresentRows(const Surface&, int32_t, int32_t) override {}
-  void FinishPresent(const Surface&) override {}
+  // The painted frame's rows go into the canvas's image as they are
+  // written; a frame that is not painted is declined, and Present then
+  // does nothing with it.
+  bool StartPresent(const Surface& frame) override;
+  void PresentRows(const Surface& frame, int32_t row_begin, int32_t row_end) override;
+  void FinishPresent(const Surface& frame) override;
   void UnloadWindow() override;
   [[noreturn]] void EndProcess(int status) override;
 
@@ -68,6 +70,7 @@ class WebBackend : public Backend {
   bool painting_ = false;                 // the frame being composed is painted
   std::vector<Press> presses_;            // waiting for PumpMessages
   std::vector<uint32_t> image_;           // what the canvas is given, opaque
+  PresentGeometry painted_;               // where the frame being painted goes in it
 };
 
 }  // namespace tw::web
