@@ -2,6 +2,7 @@
 """Drives the real program on a private X server.
 
 usage: run_e2e.py --binary PATH --case NAME [--no-shm] [--shm-check PATH] [--floor PATH]
+                  [--emulator COMMAND]
        run_e2e.py --list
 
 Each case starts its own Xvnc at 1024x768 (display number chosen by the
@@ -9,8 +10,9 @@ server, no VNC port, local clients only; with --no-shm without the MIT-SHM
 extension, so that the program presents through SDL's window surface
 instead of its shared-memory images), runs the program on it, moves and
 clicks the pointer with xdotool and reads the screen with xrandr, xwininfo
-and screenshots. Exits 0 on success, 1 on failure, 77 (skipped) when Xvnc
-is not installed. Every server and program it starts is ended however the
+and screenshots. The programs of a cross build run through --emulator
+(qemu-aarch64 -L TREE, as CTest runs its tests). Exits 0 on success, 1 on
+failure, 77 (skipped) when Xvnc is not installed. Every server and program it starts is ended however the
 case ends, and dies with this script if it is killed.
 """
 
@@ -91,10 +93,11 @@ def _die_with_parent():
 
 
 def write_launcher(path, cmd):
-    """A shell script at `path` that runs the command `cmd` (a list), for
-    a Session, which starts its program without arguments; returns `path`."""
+    """A shell script at `path` that runs the command `cmd` (a list) with
+    the script's own arguments after it, for a Session, which starts its
+    program by one path; returns `path`."""
     with open(path, "w") as f:
-        f.write("#!/bin/sh\nexec %s\n" % " ".join(shlex.quote(a) for a in cmd))
+        f.write('#!/bin/sh\nexec %s "$@"\n' % " ".join(shlex.quote(a) for a in cmd))
     os.chmod(path, 0o755)
     return path
 
@@ -106,8 +109,11 @@ class Session:
     # through it (True) or without shared memory (False); None: a server
     # with MIT-SHM and no check of the present (a program that is not ours
     # alone, such as Wine).
-    def __init__(self, binary, workdir, shm=None, shm_check=None, floor=None):
+    # emulated: the program runs under qemu-user, which adds a line of its
+    # own to stderr when the program dies by a signal (without_emulator_line).
+    def __init__(self, binary, workdir, shm=None, shm_check=None, floor=None, emulated=False):
         self.binary = binary
+        self.emulated = emulated
         self.floor = floor
         self.workdir = workdir
         self.shm = shm
@@ -578,6 +584,23 @@ def wait_stderr_line(s, prefix, seconds):
         time.sleep(0.02)
 
 
+def without_emulator_line(lines, sig):
+    """`lines` of stderr without qemu-user's own report of a signal that
+    ended the program, "qemu: uncaught target signal 11 (Segmentation
+    fault) - core dumped" (qemu writes it however the core limit is set,
+    before it ends itself by the same signal). The report must name `sig`;
+    any other line of qemu's is left in, for the case to see."""
+    report = re.compile(r"qemu: uncaught target signal (\d+) \([^)]*\)( - core dumped)?")
+    kept = []
+    for line in lines:
+        m = report.fullmatch(line)
+        if m is not None:
+            check(int(m.group(1)) == sig, "qemu reports signal %s, not %d" % (m.group(1), sig))
+        else:
+            kept.append(line)
+    return kept
+
+
 def _no_core_dump():
     import resource
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
@@ -607,6 +630,8 @@ def crash_case(sig):
         print("screen back %.0f ms after the program's end" % ((time.monotonic() - t0) * 1000))
         want = "tarnwick: ended by signal %d; display restored to %dx%d" % ((sig,) + DESKTOP)
         lines = wait_stderr_line(s, want, 1.0)
+        if s.emulated:
+            lines = without_emulator_line(lines, sig)
         check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
         run_and_click(s)
     return run
@@ -1475,6 +1500,8 @@ def main():
                     help="start the server without the MIT-SHM extension")
     ap.add_argument("--shm-check", help="the tarnwick-shm-check program (case shm_present)")
     ap.add_argument("--floor", help="the tarnwick-floor program (cases floor_*)")
+    ap.add_argument("--emulator", help="the command that runs the programs of a cross build, "
+                    "as one shell line (qemu-aarch64 -L TREE)")
     args = ap.parse_args()
     if args.list:
         print("\n".join(ctest_list()))
@@ -1494,9 +1521,16 @@ def main():
         # servers; other cases (a window manager, Wayland, a lost server)
         # leave it to the program.
         shm = False if args.no_shm else (True if args.case in PRESENT_CHECKED else None)
-        s = Session(os.path.abspath(args.binary), work, shm=shm,
-                    shm_check=args.shm_check and os.path.abspath(args.shm_check),
-                    floor=args.floor and os.path.abspath(args.floor))
+        programs = {"binary": args.binary, "shm_check": args.shm_check, "floor": args.floor}
+        for key, path in programs.items():
+            if path and args.emulator:
+                # Each program of a cross build by a launcher of its own:
+                # the cases start them by one path, as they start Wine's.
+                path = write_launcher(os.path.join(work, "emulated-" + key),
+                                      shlex.split(args.emulator) + [os.path.abspath(path)])
+            programs[key] = path and os.path.abspath(path)
+        s = Session(programs["binary"], work, shm=shm, shm_check=programs["shm_check"],
+                    floor=programs["floor"], emulated=bool(args.emulator))
         try:
             if args.case in NEEDS_SERVER:
                 # Room for a window that the frame is scaled x2 into.
