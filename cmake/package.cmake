@@ -35,6 +35,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 if(TARNWICK_DEBIAN_ARCH)
   # A cross build's (cmake/debian-cross.cmake), not the building machine's.
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TARNWICK_DEBIAN_ARCH})
+  # Its package is made in the target's Debian tree, where dpkg-shlibdeps
+  # finds the libraries' packages (tools/cross_root.sh), and that tree has
+  # no cross compiler: the install takes the build as it is, and does not
+  # build first.
+  set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 endif()
 # A demo, not a game: Debian keeps its games' programs in /usr/games.
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
