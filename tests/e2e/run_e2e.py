@@ -933,8 +933,11 @@ def weston_case(native):
                 s.x("xdotool", "mousemove", str(tip[0] - 3), str(tip[1] - 3))
                 settle(s, *tip)
                 # A screenshot may catch the compositor's output half
-                # updated: a few are allowed.
-                for attempt in range(3):
+                # updated: a few are allowed. Under qemu SDL's Wayland
+                # present runs Mesa's software GL emulated too, and draws
+                # 3 to 8 frames a second: the cursor gets there later.
+                attempts = 20 if s.emulated else 3
+                for attempt in range(attempts):
                     shot = s.screenshot()
                     found = cursor_tip_near(shot, tip, 4)
                     try:
@@ -943,7 +946,7 @@ def weston_case(native):
                         check_cursor_at(shot, found, k)
                         break
                     except Failure:
-                        if attempt == 2:
+                        if attempt == attempts - 1:
                             raise
                         time.sleep(0.2)
                 print("pointer at %s, cursor tip at %s" % (tip, found))
