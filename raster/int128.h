@@ -13,8 +13,7 @@ class Int128 {
  public:
   // Not explicit: the arithmetic mixes it with narrower integers, as it
   // does __int128.
-  constexpr Int128(int64_t v = 0)
-      : hi_(v < 0 ? ~uint64_t{0} : 0), lo_(static_cast<uint64_t>(v)) {}
+  constexpr Int128(int64_t v = 0) : hi_(v < 0 ? ~uint64_t{0} : 0), lo_(static_cast<uint64_t>(v)) {}
 
   // The low bits, as a cast of __int128 to a narrower integer keeps them.
   constexpr explicit operator int64_t() const { return static_cast<int64_t>(lo_); }
@@ -56,7 +55,9 @@ class Int128 {
   constexpr Int128(uint64_t hi, uint64_t lo) : hi_(hi), lo_(lo) {}
 
   constexpr bool Negative() const { return static_cast<int64_t>(hi_) < 0; }
-  constexpr bool FitsIn64() const { return hi_ == (static_cast<int64_t>(lo_) < 0 ? ~uint64_t{0} : 0); }
+  constexpr bool FitsIn64() const {
+    return hi_ == (static_cast<int64_t>(lo_) < 0 ? ~uint64_t{0} : 0);
+  }
   // |x| as an unsigned 128-bit value (2^127 stays 2^127).
   constexpr Int128 Magnitude() const { return Negative() ? -*this : *this; }
 

@@ -12,8 +12,18 @@ namespace {
 // The values where 64-bit arithmetic breaks: the edges of 32 and 64 bits,
 // both signs.
 std::vector<int64_t> EdgeValues() {
-  std::vector<int64_t> v = {0, 1, 2, 3, 7, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x100000000,
-                            0x1FFFFFFFF, INT64_C(0x3FFFFFFFFFFFFFFF), INT64_MAX};
+  std::vector<int64_t> v = {0,
+                            1,
+                            2,
+                            3,
+                            7,
+                            0x7FFFFFFF,
+                            0x80000000,
+                            0xFFFFFFFF,
+                            0x100000000,
+                            0x1FFFFFFFF,
+                            INT64_C(0x3FFFFFFFFFFFFFFF),
+                            INT64_MAX};
   for (size_t i = 0, n = v.size(); i < n; ++i) v.push_back(-v[i]);
   v.push_back(INT64_MIN);
   return v;
