@@ -1,7 +1,8 @@
 #include "raster/surface.h"
 
-#include "raster/int128.h"
-#include "raster/row_ops.h"
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,8 @@
 #include <new>
 #include <stdexcept>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "raster/int128.h"
+#include "raster/row_ops.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/guard_decision.h"
+#include "platform/guard_decision.h"
 
 namespace tw {
 namespace {

@@ -74,7 +74,7 @@ VideoStart PrepareVideoStart() {
 
 bool InitVideo(const VideoStart& start, std::string* error) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *error = NoDisplayText(start.env);
+    *error = VideoStartError(start.env, SDL_GetError());
     return false;
   }
   if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()) && !start.choice.user_list) {

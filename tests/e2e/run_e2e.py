@@ -2,7 +2,7 @@
 """Drives the real program on a private X server.
 
 usage: run_e2e.py --binary PATH --case NAME [--no-shm] [--shm-check PATH] [--floor PATH]
-                  [--emulator COMMAND]
+                  [--grab-pause PATH] [--emulator COMMAND]
        run_e2e.py --list
 
 Each case starts its own Xvnc at 1024x768 (display number chosen by the
@@ -879,14 +879,14 @@ class Weston:
         stop(self.proc, 5)
 
 
-def start_in(s, env):
+def start_in(s, env, preexec=None):
     """Starts the program with `env`; its stderr goes to the session's file."""
     if s.prog_err is not None:
         s.prog_err.close()
     s.prog_err = open(os.path.join(s.workdir, "tarnwick.err"), "w+")
     s.prog = subprocess.Popen([s.binary], env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=s.prog_err,
-                              preexec_fn=_die_with_parent)
+                              preexec_fn=preexec or _die_with_parent)
 
 
 def wait_frame_on_screen(s, k, x0, y0):
@@ -1012,6 +1012,7 @@ def case_monitors_two_copies(s):
     the start."""
     s.start_server("Xorg")
     before = lay_out(s, "DUMMY0")
+    want = verbose(s)
     start_on_monitors(s, before, "DUMMY0")
     first, first_err = s.prog, s.prog_err
     s.prog, s.prog_err = None, None
@@ -1028,7 +1029,7 @@ def case_monitors_two_copies(s):
         wins = [l for l in s.x("xwininfo", "-root", "-tree").splitlines() if '"Tarnwick"' in l]
         check(len(wins) == 1 and "1024x768+0+0" in wins[0],
               "the second copy's window is not over the 1024x768 monitor: %r" % wins)
-        click_to_end(s, (x0 + 300, y0 + 200), before, "second copy's left click")
+        click_to_end(s, (x0 + 300, y0 + 200), want, "second copy's left click")
     finally:
         stop(first, 3)
         first_err.close()
@@ -1185,6 +1186,7 @@ def check_switched(s, before, monitor):
 
 
 def check_layout_back(s, before, how):
+    """`xrandr --query` reads `before`."""
     after = s.x("xrandr", "--query")
     check(after == before, "after the %s xrandr --query differs:\n%s"
           % (how, "\n".join(difflib.unified_diff(before.splitlines(), after.splitlines(),
@@ -1192,15 +1194,21 @@ def check_layout_back(s, before, how):
     print("after the %s: %s" % (how, parse_outputs(after)))
 
 
+def check_verbose_back(s, before, how):
+    """`xrandr --verbose` (verbose()) reads `before`."""
+    check_verbose(s, before, "after the %s" % how)
+    print("after the %s: %s" % (how, parse_outputs(s.x("xrandr", "--query"))))
+
+
 def click_to_end(s, at, layout, how="left click"):
     """A left click at `at` ends the program with status 0, nothing said,
-    and `xrandr --query` then reads `layout`."""
+    and `xrandr --verbose` then reads `layout`."""
     settle(s, *at)
     s.x("xdotool", "click", "1")
     status = s.wait_exit(3.0)
     check(status == 0, "exit status %s after the %s: %s" % (status, how, s.stderr_text()))
     check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
-    check_layout_back(s, layout, how)
+    check_verbose_back(s, layout, how)
 
 
 def start_on_monitors(s, before, monitor, preexec=None):
@@ -1222,14 +1230,15 @@ def start_on_monitors(s, before, monitor, preexec=None):
 def monitors_case(how, primary, monitor="DUMMY0", left_mode="1024x768", left_rate=None):
     """Two monitors, the primary `primary`, the pointer on `monitor`: that
     monitor alone is switched, and ending the program by `how` (a left
-    click, SIGTERM or SIGKILL) leaves `xrandr --query` as it was."""
+    click, SIGTERM or SIGKILL) leaves `xrandr --verbose` as it was."""
     def run(s):
         s.start_server("Xorg")
         before = lay_out(s, primary, left_mode, left_rate)
+        want = verbose(s)
         print("before: %s" % parse_outputs(before))
         x, y = start_on_monitors(s, before, monitor, preexec=_no_core_dump)
         if how == "click":
-            click_to_end(s, (x + 200, y + 200), before)
+            click_to_end(s, (x + 200, y + 200), want)
             return
         if how == "sigterm":
             s.prog.send_signal(signal.SIGTERM)
@@ -1240,10 +1249,10 @@ def monitors_case(how, primary, monitor="DUMMY0", left_mode="1024x768", left_rat
             s.prog.send_signal(signal.SIGKILL)
             check(s.wait_exit(5.0) == -signal.SIGKILL, "the program outlived SIGKILL")
             desktop = parse_outputs(before)[monitor][0].split("+")[0]
-            want = "tarnwick: ended by signal 9; display restored to %s" % desktop
-            lines = wait_stderr_line(s, want, 2.0)
-            check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
-        check_layout_back(s, before, how.upper())
+            line = "tarnwick: ended by signal 9; display restored to %s" % desktop
+            lines = wait_stderr_line(s, line, 2.0)
+            check(lines == [line], "stderr was %r, not the one line %r" % (lines, line))
+        check_verbose_back(s, want, how.upper())
     return run
 
 
@@ -1265,6 +1274,7 @@ def case_monitors_ctrl_z(s):
     left click then ends it with the layout as it was."""
     s.start_server("Xorg")
     before = lay_out(s, "DUMMY0")
+    want = verbose(s)
     x, y = start_on_monitors(s, before, "DUMMY0", preexec=_own_group)
     settle(s, x + 200, y + 200)
     check(pointer_pixels(s) == 0, "the system pointer shows over the picture")
@@ -1274,7 +1284,7 @@ def case_monitors_ctrl_z(s):
         check(s.prog.poll() is None, "the program ended on SIGTSTP: %s" % s.stderr_text())
         check(time.monotonic() < deadline, "the program did not stop on SIGTSTP")
         time.sleep(0.02)
-    check_layout_back(s, before, "stop")
+    check_verbose_back(s, want, "stop")
     check(pointer_pixels(s) > 0, "the system pointer is hidden while the program is stopped")
     s.prog.send_signal(signal.SIGCONT)
     deadline = time.monotonic() + 5
@@ -1289,7 +1299,7 @@ def case_monitors_ctrl_z(s):
     check_switched(s, before, "DUMMY0")
     settle(s, x + 210, y + 210)
     check(pointer_pixels(s) == 0, "the system pointer shows over the picture after SIGCONT")
-    click_to_end(s, (x + 200, y + 200), before)
+    click_to_end(s, (x + 200, y + 200), want)
 
 
 def case_monitors_changed_under(s):
@@ -1302,7 +1312,7 @@ def case_monitors_changed_under(s):
     before = lay_out(s, "DUMMY1")
     start_on_monitors(s, before, "DUMMY0")
     s.x("xrandr", "--output", "DUMMY0", "--mode", "1024x768")
-    set_by_other = s.x("xrandr", "--query")
+    set_by_other = verbose(s)
     deadline = time.monotonic() + 3
     while s.window_geometry()[:4] != (0, 0, 1024, 768):
         check(time.monotonic() < deadline, "the window is at %s, not over the 1024x768 monitor"
@@ -1312,6 +1322,184 @@ def case_monitors_changed_under(s):
     wait_frame_on_screen(s, k, x0, y0)
     check_pointer_over_frame(s, k, x0, y0, ((x0 + 300, y0 + 250), (x0 + 30, y0 + 400)))
     click_to_end(s, (x0 + 320, y0 + 240), set_by_other)
+
+
+# --- what the program puts back: its monitor, and nothing of the user's ------
+
+def verbose(s):
+    """`xrandr --verbose` without its timestamps: the screen's size and, for
+    every output, its modes and rates, position, rotation, panning with its
+    tracking area and border, CRTC and whether it is the primary."""
+    return "\n".join(l for l in s.x("xrandr", "--verbose").splitlines()
+                     if not l.lstrip().startswith("Timestamp:")) + "\n"
+
+
+def check_verbose(s, want, what):
+    got = verbose(s)
+    check(got == want, "%s, xrandr --verbose differs:\n%s" % (what, "\n".join(
+        difflib.unified_diff(want.splitlines(), got.splitlines(), "expected", "after",
+                             lineterm=""))))
+
+
+def end_program(s, how, at, desktop):
+    """Ends the running program by `how` (a left click at `at`, SIGTERM or
+    SIGKILL) and checks how it ended: status 0 and nothing said, or by
+    signal 9 with the guardian's one line that `desktop` is back."""
+    if how == "click":
+        settle(s, *at)
+        s.x("xdotool", "click", "1")
+    else:
+        s.prog.send_signal(signal.SIGTERM if how == "sigterm" else signal.SIGKILL)
+    status = s.wait_exit(5.0)
+    if how == "sigkill":
+        check(status == -signal.SIGKILL, "exit status %s after SIGKILL" % status)
+        want = "tarnwick: ended by signal 9; display restored to %s" % desktop
+        lines = wait_stderr_line(s, want, 2.0)
+        check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
+        # The guardian has said it once the layout is back; a moment for the
+        # server to have it.
+        time.sleep(0.2)
+    else:
+        check(status == 0, "exit status %s after the %s: %s" % (status, how, s.stderr_text()))
+        check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
+
+
+ENDINGS = ("click", "sigterm", "sigkill")
+# Two 1024x768 monitors, DUMMY0 (the program's) left of DUMMY1, and DUMMY2
+# unlit; xrandr's commands that lay them out so.
+TWO_ON = ["--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary",
+          "--panning", "0x0", "--output", "DUMMY1", "--mode", "1024x768", "--pos", "1024x0",
+          "--output", "DUMMY2", "--off"]
+# What a user does to the other monitors while the program runs.
+USER_CHANGES = {
+    "plugged_in": ["--output", "DUMMY2", "--mode", "1024x768", "--pos", "2048x0"],
+    "turned_off": ["--output", "DUMMY1", "--off"],
+    "other_mode": ["--output", "DUMMY1", "--mode", "1600x1200", "--rate", "75"],
+    "made_primary": ["--output", "DUMMY1", "--primary"],
+    # With the program on DUMMY1: xrandr moves every lit monitor left by
+    # the width of the one it turns off, the program's too.
+    "left_turned_off": ["--output", "DUMMY0", "--off"],
+}
+# The monitor the program runs on in each change.
+CHANGED_FROM = {"left_turned_off": "DUMMY1"}
+
+
+def two_monitors(s):
+    """Xorg with DUMMY0 and DUMMY1 lit side by side (TWO_ON), DUMMY2 able
+    to be; the layout's `xrandr --verbose`."""
+    s.start_server("Xorg")
+    for out in ("DUMMY1", "DUMMY2"):
+        s.x("xrandr", "--addmode", out, "1024x768")
+    s.x("xrandr", *TWO_ON)
+    return verbose(s)
+
+
+def expected_after(s, before, change):
+    """What `change` makes of the layout without the program: made, read
+    and undone again, before the program starts. (The dummy driver connects
+    an output the first time it is lit, and it stays connected with its
+    modes listed: an output plugged in stays so once turned off again.)"""
+    laid_out = query_of(s)
+    s.x("xrandr", *change)
+    want = verbose(s)
+    check(want != before, "xrandr %s changed nothing" % " ".join(change))
+    s.x("xrandr", *TWO_ON)
+    again = query_of(s)
+    check(parse_outputs(again) == parse_outputs(laid_out) and
+          again.splitlines()[0] == laid_out.splitlines()[0],
+          "the dummy server did not go back to the layout:\n%s" % again)
+    return want
+
+
+def user_change_case(change, how):
+    """Two monitors; while the program runs on one (the left, or the one
+    CHANGED_FROM names), the user changes the others (USER_CHANGES); ending
+    the program by `how` puts back its own monitor's mode and the screen,
+    and leaves the user's change: `xrandr --verbose` is as the change alone
+    would have left it."""
+    def run(s):
+        before = two_monitors(s)
+        want = expected_after(s, before, USER_CHANGES[change])
+        x, y = start_on_monitors(s, query_of(s), CHANGED_FROM.get(change, "DUMMY0"),
+                                 preexec=_no_core_dump)
+        s.x("xrandr", *USER_CHANGES[change])
+        time.sleep(0.3)
+        check(s.prog.poll() is None, "the program ended on the change: %s" % s.stderr_text())
+        end_program(s, how, (x + 200, y + 200), "1024x768")
+        check_verbose(s, want, "after %s and the %s" % (change, how))
+    return run
+
+
+def query_of(s):
+    return s.x("xrandr", "--query")
+
+
+# Panning over 1024x1024 with a tracking area and borders of its own.
+PANNING = ["--output", "DUMMY0", "--panning", "1024x1024+0+0/1024x900+0+10/2/3/4/5"]
+
+
+def panning_case(how):
+    """The program's monitor pans over an area taller than it: the program
+    shows 640x480 without panning, and ending it by `how` puts the mode,
+    the panning with its tracking area and borders, and the screen back:
+    `xrandr --verbose` is as before."""
+    def run(s):
+        two_monitors(s)
+        s.x("xrandr", *PANNING)
+        before = verbose(s)
+        check("panning 1024x1024+0+0 tracking 1024x900+0+10 border 2/3/4/5" in before,
+              "the dummy server did not take the panning:\n%s" % before)
+        x, y = start_on_monitors(s, query_of(s), "DUMMY0", preexec=_no_core_dump)
+        check("panning" not in verbose(s).split("DUMMY1")[0].split("DUMMY0", 1)[1],
+              "the program's monitor still pans")
+        end_program(s, how, (x + 200, y + 200), "1024x768")
+        check_verbose(s, before, "after the %s" % how)
+    return run
+
+
+def race_case(how):
+    """The user changes the other monitor just as the program is about to
+    switch its own, stopped there (tests/e2e/grab_pause.c stops it at its
+    first server grab): the switch starts from the layout with the change,
+    so nothing undoes it, then or when the program ends by `how`."""
+    def run(s):
+        if getattr(s, "grab_pause", None) is None:
+            raise Skip("the grab pause library is not built (--grab-pause)")
+        before = two_monitors(s)
+        change = USER_CHANGES["other_mode"]
+        want = expected_after(s, before, change)
+        s.x("xdotool", "mousemove", "300", "200")
+        start_in(s, dict(s.env, LD_PRELOAD=s.grab_pause), preexec=_no_core_dump)
+        deadline = time.monotonic() + 15
+        while process_state(s.prog.pid) != "T":
+            check(s.prog.poll() is None, "the program ended: %s" % s.stderr_text())
+            if time.monotonic() >= deadline or \
+                    parse_outputs(query_of(s))["DUMMY0"][0].startswith("640x480"):
+                with open("/proc/%d/maps" % s.prog.pid) as f:
+                    if s.grab_pause not in f.read():
+                        # A program of another architecture, under an
+                        # emulator, refuses the library.
+                        raise Skip("the grab pause library is not loaded into the program")
+                raise Failure("the program did not stop before its server grab")
+            time.sleep(0.02)
+        s.x("xrandr", *change)
+        changed = parse_outputs(query_of(s))["DUMMY1"]
+        s.prog.send_signal(signal.SIGCONT)
+        deadline = time.monotonic() + 10
+        while True:
+            geo = s.window_geometry()
+            if geo is not None and geo[4] == "IsViewable" and \
+                    parse_outputs(query_of(s))["DUMMY0"][0] == "640x480+0+0":
+                break
+            check(s.prog.poll() is None, "the program ended: %s" % s.stderr_text())
+            check(time.monotonic() < deadline, "the program did not switch after SIGCONT")
+            time.sleep(0.05)
+        time.sleep(0.3)
+        now = parse_outputs(query_of(s))["DUMMY1"]
+        check(now == changed, "the switch undid the change: DUMMY1 %s, not %s" % (now, changed))
+        end_program(s, how, (200, 200), "1024x768")
+        check_verbose(s, want, "after the change under the switch and the %s" % how)
+    return run
 
 
 def case_no_display(s):
@@ -1452,6 +1640,10 @@ CASES = {
     "monitors_ctrl_z": case_monitors_ctrl_z,
     "monitors_changed_under": case_monitors_changed_under,
     "monitors_two_copies": case_monitors_two_copies,
+    **{"monitors_panning_%s" % how: panning_case(how) for how in ENDINGS},
+    **{"monitors_%s_%s" % (change, how): user_change_case(change, how)
+       for change in USER_CHANGES for how in ENDINGS},
+    **{"monitors_race_%s" % how: race_case(how) for how in ENDINGS},
     "floor_weston_headless": case_floor_weston_headless,
     "floor_no_bus_left": case_floor_no_bus_left,
 }
@@ -1503,6 +1695,9 @@ def main():
                     help="start the server without the MIT-SHM extension")
     ap.add_argument("--shm-check", help="the tarnwick-shm-check program (case shm_present)")
     ap.add_argument("--floor", help="the tarnwick-floor program (cases floor_*)")
+    ap.add_argument("--grab-pause",
+                    help="the library that stops the program at its first server grab "
+                         "(cases monitors_race_*)")
     ap.add_argument("--emulator", help="the command that runs the programs of a cross build, "
                     "as one shell line (qemu-aarch64 -L TREE)")
     args = ap.parse_args()
@@ -1534,6 +1729,7 @@ def main():
             programs[key] = path and os.path.abspath(path)
         s = Session(programs["binary"], work, shm=shm, shm_check=programs["shm_check"],
                     floor=programs["floor"], emulated=bool(args.emulator))
+        s.grab_pause = args.grab_pause and os.path.abspath(args.grab_pause)
         try:
             if args.case in NEEDS_SERVER:
                 # Room for a window that the frame is scaled x2 into.

@@ -1,4 +1,4 @@
-#include "display/guard_decision.h"
+#include "platform/guard_decision.h"
 
 #include <cstdio>
 
