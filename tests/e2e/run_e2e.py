@@ -1457,6 +1457,15 @@ def panning_case(how):
     return run
 
 
+def preload_env(s, lib):
+    """The environment that loads `lib` into the program with LD_PRELOAD.
+    Under qemu-user it goes to the emulated program alone (QEMU_SET_ENV):
+    the machine's own loader, which starts the launcher and qemu, would
+    try it too and print that it cannot load a library of another
+    architecture."""
+    return {"QEMU_SET_ENV": "LD_PRELOAD=" + lib} if s.emulated else {"LD_PRELOAD": lib}
+
+
 def race_case(how):
     """The user changes the other monitor just as the program is about to
     switch its own, stopped there (tests/e2e/grab_pause.c stops it at its
@@ -1469,7 +1478,7 @@ def race_case(how):
         change = USER_CHANGES["other_mode"]
         want = expected_after(s, before, change)
         s.x("xdotool", "mousemove", "300", "200")
-        start_in(s, dict(s.env, LD_PRELOAD=s.grab_pause), preexec=_no_core_dump)
+        start_in(s, dict(s.env, **preload_env(s, s.grab_pause)), preexec=_no_core_dump)
         deadline = time.monotonic() + 15
         while process_state(s.prog.pid) != "T":
             check(s.prog.poll() is None, "the program ended: %s" % s.stderr_text())
