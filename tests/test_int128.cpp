@@ -1,10 +1,10 @@
-#include "raster/int128.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "raster/int128.h"
 
 namespace tw {
 namespace {
