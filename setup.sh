@@ -193,11 +193,23 @@ as_root() {
   fi
 }
 
+# The ARM builds' Debian tree, one for both (tools/cross_root.sh).
+arm_tree=build-debian-arm/root
+
+# Runs a command as root in that tree, with this folder at its own path
+# inside; its output goes to the tree's log, whose last lines are shown if
+# it fails.
+in_arm_tree() {
+  as_root tools/cross_root.sh "$arm_tree" run "$PWD" sh -c '"$@" >>"$0" 2>&1 ||
+    { tail -n 5 "$0" >&2; echo "setup.sh: $* failed; the whole log is $0" >&2; exit 1; }' \
+    "$PWD/$arm_tree.log" "$@"
+}
+
 # run_arm ARCH TRIPLET QEMU: the ARM build of ARCH into build-ARCH/, over
-# the Debian tree build-debian-arm/root (one for both; tools/cross_root.sh),
-# with the unit tests but no benchmarks or tools, then its package.
+# the tree, with the unit tests but no benchmarks or tools, then its
+# package.
 run_arm() {
-  local arch=$1 triplet=$2 qemu=$3 dir=build-$1 tree=build-debian-arm/root deb
+  local arch=$1 triplet=$2 qemu=$3 dir=build-$1 tree=$arm_tree deb
   host_outputs tarnwick_icons
   as_root tools/cross_root.sh "$tree" make "$arch" "${arm_tree_tools[@]}" "binutils-$triplet" \
     "${arm_tree_libraries[@]/%/:$arch}"
@@ -211,10 +223,9 @@ run_arm() {
   deb=$(ls "$dir"/tarnwick_*_"$arch".deb)
   # Installed as a user would, apt bringing what Depends names, and run
   # from the tree under qemu; then taken out, leaving the tree as it was.
-  as_root tools/cross_root.sh "$tree" run "$PWD" apt-get install -y -q "./$deb" \
-    >>"$tree.log" 2>&1
+  in_arm_tree apt-get install -y -q "./$deb"
   "$qemu" -L "$tree" "$tree/usr/bin/tarnwick" --version
-  as_root tools/cross_root.sh "$tree" run "$PWD" apt-get purge -y -q tarnwick >>"$tree.log" 2>&1
+  in_arm_tree apt-get purge -y -q tarnwick
   python3 tests/e2e/check_package.py --deb "$deb" --e2e tests/e2e/run_e2e.py --arch "$arch" \
     --emulator "$qemu -L $PWD/$tree"
   echo "Built $dir/tarnwick and $deb (tests: ctest --test-dir $dir)"
