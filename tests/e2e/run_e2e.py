@@ -1018,6 +1018,15 @@ def case_monitors_two_copies(s):
     s.prog, s.prog_err = None, None
     try:
         start_in(s, s.env)
+        # The second copy's window up, then a moment: the first must end
+        # while the second runs, not while it starts (under qemu a start
+        # takes a second or more).
+        deadline = time.monotonic() + 15
+        while len([l for l in s.x("xwininfo", "-root", "-tree").splitlines()
+                   if '"Tarnwick"' in l]) < 2:
+            check(s.prog.poll() is None, "the second copy ended: %s" % s.stderr_text())
+            check(time.monotonic() < deadline, "the second copy's window did not appear")
+            time.sleep(0.05)
         time.sleep(1.0)
         check(s.prog.poll() is None, "the second copy ended: %s" % s.stderr_text())
         check(parse_outputs(s.x("xrandr", "--query"))["DUMMY0"][0] == "640x480+0+0",
