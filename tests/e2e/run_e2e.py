@@ -12,8 +12,9 @@ instead of its shared-memory images), runs the program on it, moves and
 clicks the pointer with xdotool and reads the screen with xrandr, xwininfo
 and screenshots. The programs of a cross build run through --emulator
 (qemu-aarch64 -L TREE, as CTest runs its tests). Exits 0 on success, 1 on
-failure, 77 (skipped) when Xvnc is not installed. Every server and program it starts is ended however the
-case ends, and dies with this script if it is killed.
+failure, 77 (skipped) when Xvnc is not installed. Every server and program
+it starts is ended however the case ends, and dies with this script if it
+is killed.
 """
 
 import argparse
