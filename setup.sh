@@ -76,10 +76,13 @@ arm_tree_tools=(cmake dpkg-dev file)
 lint_packages=(clang-format cppcheck)
 # The web page: emscripten and node; GoogleTest's sources for its unit
 # tests; tarnwick-capture (giflib), which its first frames are checked
-# against; Chromium, its driver and selenium for its browser tests, with
-# ImageMagick to read their screenshots.
+# against; for its browser tests Chromium with its driver and selenium,
+# Firefox ESR driven over WebDriver BiDi (python3-websocket) and WebKitGTK's
+# driver, the last two on Xvfb (xdotool gives Firefox's window the focus),
+# with ImageMagick to read their screenshots.
 web_packages=("${program[@]}" libgif-dev emscripten nodejs googletest chromium chromium-driver
-  python3-selenium python3 imagemagick)
+  python3-selenium python3 imagemagick firefox-esr webkit2gtk-driver python3-websocket xvfb
+  xdotool)
 
 # The modes: the arrays above named MODE_packages (an environment variable
 # of such a name is never an array, so it is no mode).

@@ -7,8 +7,8 @@
 #           the photograph's pixels and tarnwick-capture come from the host
 #           build in build/.
 #   test    builds, then runs the web build's tests: the unit tests under
-#           node, the page in headless Chromium (ctest -L e2e-web for those
-#           alone), and exits.
+#           node, the page in Chromium, Firefox ESR and WebKitGTK (ctest -L
+#           e2e-web for those alone), and exits.
 #   serve   builds, then serves build-web/ on 127.0.0.1 port 8000 (or
 #           TARNWICK_WEB_PORT) until interrupted.
 # Builds and tests use every core; TARNWICK_JOBS=N uses N.

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "platform/sdl/window_system.h"
@@ -20,6 +22,12 @@ DevMode ToDevMode(const x11::ModeInfo& m) {
   d.dmPelsHeight = m.height;
   d.dmDisplayFrequency = static_cast<uint32_t>(std::lround(m.rate));
   return d;
+}
+
+// The way back's one line, where it has one: the user's to know, whatever
+// TARNWICK_VERBOSE says.
+void Say(const std::string& line) {
+  if (!line.empty()) std::fputs(line.c_str(), stderr);
 }
 
 }  // namespace
@@ -55,11 +63,11 @@ int32_t RandrModes::Switch(ModeSize size) {
   return monitors_->Switch(size.width, size.height, guardian_);
 }
 
-void RandrModes::Restore() { monitors_->Restore(guardian_); }
+void RandrModes::Restore() { Say(monitors_->Restore(guardian_)); }
 
 void RandrModes::Suspend() {
   switch_again_ = monitors_->Switched();
-  if (switch_again_) monitors_->Restore(guardian_);
+  if (switch_again_) Say(monitors_->Restore(guardian_));
 }
 
 void RandrModes::Resume() {

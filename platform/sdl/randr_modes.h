@@ -1,7 +1,9 @@
 // The mode switch that the SDL desktop makes itself, on X11 with RandR 1.2:
 // the program's monitor alone is switched, and the way back puts back what
-// the switch recorded (x11/monitors.h). The window is SDL's; this moves it
-// over the monitor after every change.
+// the switch recorded (x11/monitors.h), under the guardian's rule; where it
+// left a mode alone or could not put one back, it says so on stderr in the
+// guardian's words. The window is SDL's; this moves it over the monitor
+// after every change.
 #pragma once
 
 #include <cstdint>

@@ -111,12 +111,14 @@ int32_t Monitors::SwitchGrabbed(uint32_t width, uint32_t height, Guardian* guard
   return DISP_CHANGE_SUCCESSFUL;
 }
 
-void Monitors::Restore(Guardian* guardian) {
-  if (!recorded_) return;
-  // The program's own way back says nothing: the line is the guardian's.
-  randr_->PutBack(ProgramEnd{}, *recorded_, switched_crtc_, desktop_, set_);
+std::string Monitors::Restore(Guardian* guardian) {
+  if (!recorded_) return "";
+  // The guardian's rule and its words, for the program's own way back.
+  const std::string line =
+      randr_->PutBack(ProgramEnd::OwnWayBack(), *recorded_, switched_crtc_, desktop_, set_);
   recorded_.reset();
   guardian->Restored();
+  return line;
 }
 
 }  // namespace tw::x11

@@ -60,9 +60,12 @@ class Monitors {
   bool Switched() const { return recorded_.has_value(); }
   // Puts back what the switch changed if the program's monitor still shows
   // the switch's mode, and leaves alone one that someone else set; then
-  // tells the guardian that nothing is left to guard. Nothing without a
-  // switch.
-  void Restore(Guardian* guardian);
+  // tells the guardian that nothing is left to guard. Returns the line the
+  // guardian would have said, for the program's own way back (GuardDisplay
+  // with ProgramEnd::OwnWayBack()): empty when the restore worked, else
+  // that the mode was left or could not be put back. Nothing, and an empty
+  // line, without a switch.
+  std::string Restore(Guardian* guardian);
 
   // Whether the server has said since the last call that the screen, a
   // CRTC or an output changed (another program set a mode, a monitor came

@@ -645,20 +645,23 @@ def case_sigquit(s):
     run_and_click(s)
 
 
-def case_mode_changed_meanwhile(s):
+def mode_changed_meanwhile_case(how):
     """Another program sets 800x600 while this one runs; this one is then
-    killed: its guardian leaves the screen at 800x600."""
-    s.start_program()
-    s.x("xrandr", "-s", "800x600")
-    check(wait_screen(s, (800, 600), 2.0) == (800, 600), "xrandr -s 800x600 did not take")
-    s.prog.send_signal(signal.SIGKILL)
-    check(s.wait_exit(5.0) == -signal.SIGKILL, "the program outlived SIGKILL")
-    lines = wait_stderr_line(s, "tarnwick: ended by signal 9", 1.0)
-    check(lines == ["tarnwick: ended by signal 9; display left at 800x600, "
-                    "which someone else set"], "stderr was %r" % lines)
-    time.sleep(0.3)
-    check(s.screen_size() == (800, 600),
-          "the guardian changed the screen to %dx%d" % s.screen_size())
+    ended by `how` (SIGKILL, a left click or SIGTERM): the screen stays at
+    800x600, and one line says so, the guardian's after SIGKILL, the
+    program's own way back's (the same words, without how it ended) after
+    a click or SIGTERM."""
+    def run(s):
+        s.start_program()
+        s.x("xrandr", "-s", "800x600")
+        check(wait_screen(s, (800, 600), 2.0) == (800, 600), "xrandr -s 800x600 did not take")
+        end_program(s, how, (200, 200), left_at="800x600")
+        time.sleep(0.3)
+        check(s.screen_size() == (800, 600),
+              "after the %s the screen was changed to %dx%d" % ((how,) + s.screen_size()))
+        check(len(s.stderr_text().splitlines()) == 1,
+              "a second line after the %s: %r" % (how, s.stderr_text()))
+    return run
 
 
 def case_start_notes(s):
@@ -1351,10 +1354,13 @@ def check_verbose(s, want, what):
                              lineterm=""))))
 
 
-def end_program(s, how, at, desktop):
+def end_program(s, how, at, desktop=None, left_at=None):
     """Ends the running program by `how` (a left click at `at`, SIGTERM or
     SIGKILL) and checks how it ended: status 0 and nothing said, or by
-    signal 9 with the guardian's one line that `desktop` is back."""
+    signal 9 with the guardian's one line that `desktop` is back. Where
+    someone else set the program's monitor to the mode `left_at` meanwhile,
+    one line says that it was left so, for every `how`: the guardian's, or
+    the program's own, which leaves out how it ended."""
     if how == "click":
         settle(s, *at)
         s.x("xdotool", "click", "1")
@@ -1363,15 +1369,21 @@ def end_program(s, how, at, desktop):
     status = s.wait_exit(5.0)
     if how == "sigkill":
         check(status == -signal.SIGKILL, "exit status %s after SIGKILL" % status)
-        want = "tarnwick: ended by signal 9; display restored to %s" % desktop
-        lines = wait_stderr_line(s, want, 2.0)
-        check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
-        # The guardian has said it once the layout is back; a moment for the
-        # server to have it.
-        time.sleep(0.2)
     else:
         check(status == 0, "exit status %s after the %s: %s" % (status, how, s.stderr_text()))
+    ended = "ended by signal 9; " if how == "sigkill" else ""
+    if left_at is not None:
+        want = "tarnwick: %sdisplay left at %s, which someone else set" % (ended, left_at)
+    elif how == "sigkill":
+        want = "tarnwick: %sdisplay restored to %s" % (ended, desktop)
+    else:
         check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
+        return
+    lines = wait_stderr_line(s, want, 2.0)
+    check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
+    # The guardian has said it once the layout is back; a moment for the
+    # server to have it.
+    time.sleep(0.2)
 
 
 ENDINGS = ("click", "sigterm", "sigkill")
@@ -1442,6 +1454,27 @@ def user_change_case(change, how):
 
 def query_of(s):
     return s.x("xrandr", "--query")
+
+
+# What a user does to the program's own monitor while it runs.
+OWN_MODE = ["--output", "DUMMY0", "--mode", "800x600"]
+
+
+def own_mode_case(how):
+    """Two monitors; while the program runs on the left one, the user sets
+    that monitor to 800x600 (OWN_MODE): ending the program by `how` leaves
+    it so, with the one line that says it, and `xrandr --verbose` is as the
+    change alone would have left it."""
+    def run(s):
+        before = two_monitors(s)
+        want = expected_after(s, before, OWN_MODE)
+        x, y = start_on_monitors(s, query_of(s), "DUMMY0", preexec=_no_core_dump)
+        s.x("xrandr", *OWN_MODE)
+        time.sleep(0.3)
+        check(s.prog.poll() is None, "the program ended on the change: %s" % s.stderr_text())
+        end_program(s, how, (x + 200, y + 200), left_at="800x600")
+        check_verbose(s, want, "after the switch to 800x600 and the %s" % how)
+    return run
 
 
 # Panning over 1024x1024 with a tracking area and borders of its own.
@@ -1635,7 +1668,9 @@ CASES = {
     "sigsegv": crash_case(signal.SIGSEGV),
     "sigabrt": crash_case(signal.SIGABRT),
     "sigquit": case_sigquit,
-    "mode_changed_meanwhile": case_mode_changed_meanwhile,
+    "mode_changed_meanwhile": mode_changed_meanwhile_case("sigkill"),
+    "mode_changed_meanwhile_click": mode_changed_meanwhile_case("click"),
+    "mode_changed_meanwhile_sigterm": mode_changed_meanwhile_case("sigterm"),
     "xvfb_1024x768": scaled_frame_case((1024, 768)),
     "xvfb_1920x1080": scaled_frame_case((1920, 1080)),
     "openbox": case_openbox,
@@ -1663,6 +1698,7 @@ CASES = {
     **{"monitors_%s_%s" % (change, how): user_change_case(change, how)
        for change in USER_CHANGES for how in ENDINGS},
     **{"monitors_race_%s" % how: race_case(how) for how in ENDINGS},
+    **{"monitors_own_mode_%s" % how: own_mode_case(how) for how in ENDINGS},
     "floor_weston_headless": case_floor_weston_headless,
     "floor_no_bus_left": case_floor_no_bus_left,
 }
@@ -1671,7 +1707,8 @@ CASES = {
 OWN_SERVER = {"weston_headless": "weston", "floor_weston_headless": "weston"}
 NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
                 "close_request", "sigkill", "sigsegv", "sigabrt", "sigquit",
-                "mode_changed_meanwhile", "openbox", "weston_wayland", "weston_xwayland",
+                "mode_changed_meanwhile", "mode_changed_meanwhile_click",
+                "mode_changed_meanwhile_sigterm", "openbox", "weston_wayland", "weston_xwayland",
                 "lost_x_server", "lost_compositor", "no_bus_left", "weston_no_gl",
                 "shm_present", "start_notes", "floor_no_bus_left"}
 
