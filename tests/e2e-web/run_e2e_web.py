@@ -5,16 +5,16 @@ usage: run_e2e_web.py --site DIR --capture PATH --engine E --case NAME [--out DI
        run_e2e_web.py --list
 
 Serves DIR (the web build: index.html, tarnwick.js, tarnwick.wasm) on
-127.0.0.1 at a port of its own, opens it in headless Chromium, headless
-Firefox ESR or WebKitGTK (browsers.py), clicks, taps, moves the pointer,
-takes screenshots and reads the canvas back. The frames read back are held
-against the host build's tarnwick-capture for the same state, and the
-frame-rate text is read with the digits that tool draws. No case judges the
-machine's speed: only relative facts (the counter against the loop's own
-rate, painted frames against the frames composed). Exits 0 on success, 1 on
-failure, 77 when the engine is not installed; a failing case leaves a
-screenshot and the console in --out (the build folder). The browser and the
-server end however the case ends.
+127.0.0.1 at a port of its own, opens it in headless Chromium, or in
+Firefox ESR or WebKitGTK on an Xvfb of its own (browsers.py), clicks, taps,
+moves the pointer, takes screenshots and reads the canvas back. The frames
+read back are held against the host build's tarnwick-capture for the same
+state, and the frame-rate text is read with the digits that tool draws. No
+case judges the machine's speed: only relative facts (the counter against
+the loop's own rate, painted frames against the frames composed). Exits 0
+on success, 1 on failure, 77 when the engine is not installed; a failing
+case leaves a screenshot (and Chromium's console) in --out (the build
+folder). The browser and the server end however the case ends.
 """
 
 import argparse

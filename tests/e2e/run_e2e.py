@@ -2,7 +2,7 @@
 """Drives the real program on a private X server.
 
 usage: run_e2e.py --binary PATH --case NAME [--no-shm] [--shm-check PATH] [--floor PATH]
-                  [--grab-pause PATH]
+                  [--grab-pause PATH] [--emulator COMMAND]
        run_e2e.py --list
 
 Each case starts its own Xvnc at 1024x768 (display number chosen by the
@@ -10,9 +10,11 @@ server, no VNC port, local clients only; with --no-shm without the MIT-SHM
 extension, so that the program presents through SDL's window surface
 instead of its shared-memory images), runs the program on it, moves and
 clicks the pointer with xdotool and reads the screen with xrandr, xwininfo
-and screenshots. Exits 0 on success, 1 on failure, 77 (skipped) when Xvnc
-is not installed. Every server and program it starts is ended however the
-case ends, and dies with this script if it is killed.
+and screenshots. The programs of a cross build run through --emulator
+(qemu-aarch64 -L TREE, as CTest runs its tests). Exits 0 on success, 1 on
+failure, 77 (skipped) when Xvnc is not installed. Every server and program
+it starts is ended however the case ends, and dies with this script if it
+is killed.
 """
 
 import argparse
@@ -92,10 +94,11 @@ def _die_with_parent():
 
 
 def write_launcher(path, cmd):
-    """A shell script at `path` that runs the command `cmd` (a list), for
-    a Session, which starts its program without arguments; returns `path`."""
+    """A shell script at `path` that runs the command `cmd` (a list) with
+    the script's own arguments after it, for a Session, which starts its
+    program by one path; returns `path`."""
     with open(path, "w") as f:
-        f.write("#!/bin/sh\nexec %s\n" % " ".join(shlex.quote(a) for a in cmd))
+        f.write('#!/bin/sh\nexec %s "$@"\n' % " ".join(shlex.quote(a) for a in cmd))
     os.chmod(path, 0o755)
     return path
 
@@ -107,8 +110,11 @@ class Session:
     # through it (True) or without shared memory (False); None: a server
     # with MIT-SHM and no check of the present (a program that is not ours
     # alone, such as Wine).
-    def __init__(self, binary, workdir, shm=None, shm_check=None, floor=None):
+    # emulated: the program runs under qemu-user, which adds a line of its
+    # own to stderr when the program dies by a signal (without_emulator_line).
+    def __init__(self, binary, workdir, shm=None, shm_check=None, floor=None, emulated=False):
         self.binary = binary
+        self.emulated = emulated
         self.floor = floor
         self.workdir = workdir
         self.shm = shm
@@ -579,6 +585,23 @@ def wait_stderr_line(s, prefix, seconds):
         time.sleep(0.02)
 
 
+def without_emulator_line(lines, sig):
+    """`lines` of stderr without qemu-user's own report of a signal that
+    ended the program, "qemu: uncaught target signal 11 (Segmentation
+    fault) - core dumped" (qemu writes it however the core limit is set,
+    before it ends itself by the same signal). The report must name `sig`;
+    any other line of qemu's is left in, for the case to see."""
+    report = re.compile(r"qemu: uncaught target signal (\d+) \([^)]*\)( - core dumped)?")
+    kept = []
+    for line in lines:
+        m = report.fullmatch(line)
+        if m is not None:
+            check(int(m.group(1)) == sig, "qemu reports signal %s, not %d" % (m.group(1), sig))
+        else:
+            kept.append(line)
+    return kept
+
+
 def _no_core_dump():
     import resource
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
@@ -608,6 +631,8 @@ def crash_case(sig):
         print("screen back %.0f ms after the program's end" % ((time.monotonic() - t0) * 1000))
         want = "tarnwick: ended by signal %d; display restored to %dx%d" % ((sig,) + DESKTOP)
         lines = wait_stderr_line(s, want, 1.0)
+        if s.emulated:
+            lines = without_emulator_line(lines, sig)
         check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
         run_and_click(s)
     return run
@@ -922,8 +947,11 @@ def weston_case(native):
                 s.x("xdotool", "mousemove", str(tip[0] - 3), str(tip[1] - 3))
                 settle(s, *tip)
                 # A screenshot may catch the compositor's output half
-                # updated: a few are allowed.
-                for attempt in range(3):
+                # updated: a few are allowed. Under qemu SDL's Wayland
+                # present runs Mesa's software GL emulated too, and draws
+                # 3 to 8 frames a second: the cursor gets there later.
+                attempts = 20 if s.emulated else 3
+                for attempt in range(attempts):
                     shot = s.screenshot()
                     found = cursor_tip_near(shot, tip, 4)
                     try:
@@ -932,7 +960,7 @@ def weston_case(native):
                         check_cursor_at(shot, found, k)
                         break
                     except Failure:
-                        if attempt == 2:
+                        if attempt == attempts - 1:
                             raise
                         time.sleep(0.2)
                 print("pointer at %s, cursor tip at %s" % (tip, found))
@@ -1004,6 +1032,15 @@ def case_monitors_two_copies(s):
     s.prog, s.prog_err = None, None
     try:
         start_in(s, s.env)
+        # The second copy's window up, then a moment: the first must end
+        # while the second runs, not while it starts (under qemu a start
+        # takes a second or more).
+        deadline = time.monotonic() + 15
+        while len([l for l in s.x("xwininfo", "-root", "-tree").splitlines()
+                   if '"Tarnwick"' in l]) < 2:
+            check(s.prog.poll() is None, "the second copy ended: %s" % s.stderr_text())
+            check(time.monotonic() < deadline, "the second copy's window did not appear")
+            time.sleep(0.05)
         time.sleep(1.0)
         check(s.prog.poll() is None, "the second copy ended: %s" % s.stderr_text())
         check(parse_outputs(s.x("xrandr", "--query"))["DUMMY0"][0] == "640x480+0+0",
@@ -1473,6 +1510,15 @@ def panning_case(how):
     return run
 
 
+def preload_env(s, lib):
+    """The environment that loads `lib` into the program with LD_PRELOAD.
+    Under qemu-user it goes to the emulated program alone (QEMU_SET_ENV):
+    the machine's own loader, which starts the launcher and qemu, would
+    try it too and print that it cannot load a library of another
+    architecture."""
+    return {"QEMU_SET_ENV": "LD_PRELOAD=" + lib} if s.emulated else {"LD_PRELOAD": lib}
+
+
 def race_case(how):
     """The user changes the other monitor just as the program is about to
     switch its own, stopped there (tests/e2e/grab_pause.c stops it at its
@@ -1485,7 +1531,7 @@ def race_case(how):
         change = USER_CHANGES["other_mode"]
         want = expected_after(s, before, change)
         s.x("xdotool", "mousemove", "300", "200")
-        start_in(s, dict(s.env, LD_PRELOAD=s.grab_pause), preexec=_no_core_dump)
+        start_in(s, dict(s.env, **preload_env(s, s.grab_pause)), preexec=_no_core_dump)
         deadline = time.monotonic() + 15
         while process_state(s.prog.pid) != "T":
             check(s.prog.poll() is None, "the program ended: %s" % s.stderr_text())
@@ -1718,6 +1764,8 @@ def main():
     ap.add_argument("--grab-pause",
                     help="the library that stops the program at its first server grab "
                          "(cases monitors_race_*)")
+    ap.add_argument("--emulator", help="the command that runs the programs of a cross build, "
+                    "as one shell line (qemu-aarch64 -L TREE)")
     args = ap.parse_args()
     if args.list:
         print("\n".join(ctest_list()))
@@ -1737,9 +1785,16 @@ def main():
         # servers; other cases (a window manager, Wayland, a lost server)
         # leave it to the program.
         shm = False if args.no_shm else (True if args.case in PRESENT_CHECKED else None)
-        s = Session(os.path.abspath(args.binary), work, shm=shm,
-                    shm_check=args.shm_check and os.path.abspath(args.shm_check),
-                    floor=args.floor and os.path.abspath(args.floor))
+        programs = {"binary": args.binary, "shm_check": args.shm_check, "floor": args.floor}
+        for key, path in programs.items():
+            if path and args.emulator:
+                # Each program of a cross build by a launcher of its own:
+                # the cases start them by one path, as they start Wine's.
+                path = write_launcher(os.path.join(work, "emulated-" + key),
+                                      shlex.split(args.emulator) + [os.path.abspath(path)])
+            programs[key] = path and os.path.abspath(path)
+        s = Session(programs["binary"], work, shm=shm, shm_check=programs["shm_check"],
+                    floor=programs["floor"], emulated=bool(args.emulator))
         s.grab_pause = args.grab_pause and os.path.abspath(args.grab_pause)
         try:
             if args.case in NEEDS_SERVER:
