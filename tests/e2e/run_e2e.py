@@ -1058,6 +1058,89 @@ def case_monitors_two_copies(s):
         first_err.close()
 
 
+def monitor_rect(s, name):
+    """(x, y, width, height) of the lit output `name` as xrandr has it now."""
+    m = re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)", parse_outputs(s.x("xrandr", "--query"))[name][0])
+    w, h, x, y = (int(v) for v in m.groups())
+    return x, y, w, h
+
+
+def two_copies_quick_end_case(when):
+    """Two copies on one monitor, the first ending just as the second
+    starts: at once (`at_start`, wherever the second's start-up then is),
+    or with the second stopped by tests/e2e/grab_pause.c: before it reads
+    the layout to switch (`before_switch`: it finds the monitor back at
+    1024x768 and switches it itself); just after it has read it and found
+    the first copy's 640x480 (`after_switch`: it switches nothing, and the
+    restore comes before its window is placed over the monitor); or before
+    its window, placed over the first copy's 640x480, is first shown
+    (`before_show`: the restore's notice must bring the window over the
+    monitor again). Whatever order the two copies' steps come in, the second's
+    window comes to cover the monitor as it is then, with the frame in its
+    middle, and a left click ends the second with the layout as it was
+    before either copy started."""
+    def run(s):
+        paused = when != "at_start"
+        if paused and getattr(s, "grab_pause", None) is None:
+            raise Skip("the grab pause library is not built (--grab-pause)")
+        s.start_server("Xorg")
+        before = lay_out(s, "DUMMY0")
+        want = verbose(s)
+        start_on_monitors(s, before, "DUMMY0")
+        first, first_err = s.prog, s.prog_err
+        s.prog, s.prog_err = None, None
+        try:
+            env = s.env
+            if paused:
+                env = dict(env, **preload_env(s, s.grab_pause))
+                if when != "before_switch":
+                    env["GRAB_PAUSE_AT"] = {"after_switch": "ungrab", "before_show": "map"}[when]
+            start_in(s, env, preexec=_no_core_dump)
+            if paused:
+                deadline = time.monotonic() + 15
+                while process_state(s.prog.pid) != "T":
+                    check(s.prog.poll() is None, "the second copy ended: %s" % s.stderr_text())
+                    if time.monotonic() >= deadline:
+                        with open("/proc/%d/maps" % s.prog.pid) as f:
+                            if s.grab_pause not in f.read():
+                                raise Skip("the grab pause library is not loaded into the program")
+                        raise Failure("the second copy did not stop where it was to (%s)" % when)
+                    time.sleep(0.02)
+            first.send_signal(signal.SIGTERM)
+            check(first.wait(timeout=10) == 0, "the first copy did not end cleanly on SIGTERM")
+            if paused:
+                check(parse_outputs(s.x("xrandr", "--query"))["DUMMY0"][0] == "1024x768+0+0",
+                      "the first copy did not put the monitor back")
+                s.prog.send_signal(signal.SIGCONT)
+            # The second's window over DUMMY0 as DUMMY0 is, and staying so.
+            deadline = time.monotonic() + 15
+            while True:
+                check(s.prog.poll() is None, "the second copy ended: %s" % s.stderr_text())
+                rect = monitor_rect(s, "DUMMY0")
+                geo = s.window_geometry()
+                if geo is not None and geo[4] == "IsViewable" and geo[:4] == rect:
+                    time.sleep(0.5)
+                    if s.window_geometry() == geo and monitor_rect(s, "DUMMY0") == rect:
+                        break
+                check(time.monotonic() < deadline,
+                      "the second copy's window %s does not cover DUMMY0 at %s" % (geo, rect))
+                time.sleep(0.05)
+            switched = {"before_switch": True, "after_switch": False,
+                        "before_show": False}.get(when)
+            if switched is not None:
+                check(rect[2:] == ((640, 480) if switched else DESKTOP),
+                      "DUMMY0 is %dx%d: the second copy %s" % (
+                          rect[2], rect[3], "did not switch it" if switched else "switched it"))
+            print("second copy's window over DUMMY0 at %s" % (rect,))
+            k, x0, y0 = fit(rect[2:])
+            wait_frame_on_screen(s, k, x0, y0)
+            click_to_end(s, (x0 + 300, y0 + 200), want, "second copy's left click")
+        finally:
+            stop(first, 3)
+            first_err.close()
+    return run
+
+
 def floor_or_skip(s):
     if s.floor is None:
         raise Skip("tarnwick-floor is not built (--floor)")
@@ -1704,6 +1787,8 @@ CASES = {
     "monitors_ctrl_z": case_monitors_ctrl_z,
     "monitors_changed_under": case_monitors_changed_under,
     "monitors_two_copies": case_monitors_two_copies,
+    **{"monitors_two_copies_end_%s" % when: two_copies_quick_end_case(when)
+       for when in ("at_start", "before_switch", "after_switch", "before_show")},
     **{"monitors_panning_%s" % how: panning_case(how) for how in ENDINGS},
     **{"monitors_%s_%s" % (change, how): user_change_case(change, how)
        for change in USER_CHANGES for how in ENDINGS},
