@@ -76,7 +76,7 @@ declare -n packages="${mode}_packages"
 install_missing() {
   if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
     echo "setup.sh: installs with apt (Debian, Ubuntu), which this system does not have;" \
-         "README.md, \"Other distributions\", says what to install and how to build" >&2
+         "docs/BUILDING.md, \"Other distributions\", says what to install and how to build" >&2
     exit 1
   fi
   local missing=() p
@@ -140,7 +140,7 @@ run_windows() {
   rm -f build-windows/tarnwick-*-windows.zip
   (cd build-windows && cpack -G ZIP)
   echo "Built build-windows/tarnwick.exe and build-windows/tarnwick-*-windows.zip" \
-       "(tests: ctest --test-dir build-windows; running it under Wine: README.md," \
+       "(tests: ctest --test-dir build-windows; running it under Wine: docs/BUILDING.md," \
        "\"The Windows program\")"
 }
 

@@ -49,7 +49,7 @@ struct Golden {
 // clang-format off
 const Golden kFrames[] = {
     {"first frame: the run from the corner", 0, {320, 240}, {0, 0}, 0, 0, 0x9699e841b4ac6218ull},
-    {"the README's frame", 40, {430, 150}, {406, 136}, 0, 412, 0x9767f8175e64fe46ull},
+    {"docs/screenshot.png's frame", 40, {430, 150}, {406, 136}, 0, 412, 0x9767f8175e64fe46ull},
     {"standing still: the plain cursor", 17, {320, 240}, {320, 240}, 0, 60, 0x937fd8074979c52bull},
     {"a fast move, blur off", 1000, {-20, -30}, {600, 400}, -1, 999, 0xd6607a55458ae7e3ull},
     {"a fast move up, y falling", 362, {300, 60}, {330, 420}, 0, 7, 0xd370fb5f4676d799ull},

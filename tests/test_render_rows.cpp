@@ -98,7 +98,7 @@ TEST_F(FrameRows, EqualTheFrameOfTheCalls) {
     const char* what;
     Point mouse, trail1;
   } const pointers[] = {
-      {"the README's frame", {430, 150}, {406, 136}},
+      {"docs/screenshot.png's frame", {430, 150}, {406, 136}},
       {"first frame: the long run from (0, 0)", {320, 240}, {0, 0}},
       {"corner to corner", {639, 479}, {0, 0}},
       {"standing still", {200, 200}, {200, 200}},

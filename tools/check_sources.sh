@@ -5,7 +5,8 @@
 #  - cppcheck finds nothing, beside the findings that
 #    tools/cppcheck-suppressions.txt leaves standing, each with its reason;
 #  - every project include keeps to the floors of docs/DESIGN.md: a file
-#    includes only from its own folder and the folders below it.
+#    includes only from its own folder and the folders below it;
+#  - every relative link of the Markdown pages leads somewhere.
 # Prints what it finds and exits 1 when either check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,6 +76,39 @@ echo "floors: ${#sources[@]} files, ${#upward[@]} includes above their floor"
 if [ ${#upward[@]} -gt 0 ]; then
   printf '  %s\n' "${upward[@]}"
   echo "  (docs/DESIGN.md says which folder may use which)"
+  status=1
+fi
+
+# The pages' links: every relative link in the Markdown pages names a file
+# of the tree, and a #part of one names a heading of that page (as GitHub
+# makes its anchors: lower case, spaces to hyphens, punctuation gone).
+anchors_of() {
+  sed -n 's/^#\{1,6\} \(.*\)/\1/p' "$1" | tr 'A-Z' 'a-z' |
+    LC_ALL=C sed 's/[^a-z0-9 _-]//g; s/ /-/g'
+}
+mapfile -t pages < <(git ls-files '*.md' 2>/dev/null || find . -name '*.md' -not -path './build*')
+broken=()
+for page in "${pages[@]}"; do
+  while IFS= read -r link; do
+    case $link in http://* | https://* | mailto:*) continue ;; esac
+    file=${link%%#*}
+    part=
+    [[ $link == *"#"* ]] && part=${link#*#}
+    if [ -z "$file" ]; then
+      target=$page
+    else
+      target=$(dirname "$page")/$file
+    fi
+    if [ ! -e "$target" ]; then
+      broken+=("$page: $link: no such file")
+    elif [ -n "$part" ] && ! anchors_of "$target" | grep -qx -- "$part"; then
+      broken+=("$page: $link: no such heading")
+    fi
+  done < <(grep -o '](\([^)]*\))' "$page" | sed 's/^](\(.*\))$/\1/')
+done
+echo "links: ${#pages[@]} pages, ${#broken[@]} broken"
+if [ ${#broken[@]} -gt 0 ]; then
+  printf '  %s\n' "${broken[@]}"
   status=1
 fi
 

@@ -16,11 +16,12 @@ TARNWICK_JOBS=N (2 by default) as WHO:
          command to run as root, exits 1 and builds nothing; then that
          command is run as root, and ./setup.sh MODE again as the user, which
          now needs to install nothing;
-  plain  no setup.sh: as root, apt-get installs the libraries that README's
-         "Other distributions" names, the bitmap font is moved away from
-         Debian's path, and as a user the plain CMake commands of README
-         build the program alone (TARNWICK_FONT_FILE naming the font's new
-         place) and install it into ~/.local, whose tarnwick then runs.
+  plain  no setup.sh: as root, apt-get installs the libraries that
+         docs/BUILDING.md's "Other distributions" names, the bitmap font is
+         moved away from Debian's path, and as a user that page's plain
+         CMake commands build the program alone (TARNWICK_FONT_FILE naming
+         the font's new place) and install it into ~/.local, whose tarnwick
+         then runs.
 MODE demo (and WHO plain) ends with the program on an Xvnc of this
 machine's: the time from the start to the first picture is measured, and a
 left click must end the program with the display restored. Other modes
@@ -44,7 +45,7 @@ from checks import Failure, check  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 USER = "newcomer"
-# README's "Other distributions", as Debian names those libraries and tools.
+# docs/BUILDING.md's "Other distributions", as Debian names those libraries and tools.
 PLAIN_PACKAGES = ["cmake", "g++", "make", "pkg-config", "libsdl2-dev", "libx11-dev", "libxext-dev",
                   "libxrandr-dev", "libwayland-dev", "libjpeg-dev", "libfreetype-dev",
                   "fonts-terminus-otb", "zlib1g-dev"]

@@ -129,7 +129,7 @@ class Tree:
 
 
 def install_deb(tree, deb):
-    """apt-get install ./FILE in the tree, as the README says."""
+    """apt-get install ./FILE in the tree, as docs/BUILDING.md says."""
     before = tree.packages()
     size = tree.megabytes()
     shutil.copy(deb, os.path.join(tree.root, "tmp"))

@@ -23,7 +23,7 @@ import tempfile
 from checks import Failure, check
 
 SIZES = (48, 64, 128)
-# Every file an install puts under its prefix, as README lists them.
+# Every file an install puts under its prefix, as docs/BUILDING.md lists them.
 INSTALLED = {"bin/tarnwick", "share/applications/tarnwick.desktop",
              "share/man/man6/tarnwick.6.gz", "share/doc/tarnwick/copyright",
              "share/doc/tarnwick/changelog.gz"} | \
@@ -118,8 +118,8 @@ def main():
                 r = run([binary], cwd=work, env=env)
                 check(r.returncode != 0 and r.stderr.startswith("tarnwick: no graphical display found"),
                       "the installed program without a display: %r" % r.stderr)
-            # README's undo: every file the manifest lists goes, and none is
-            # left, whatever the prefix's name.
+            # The undo of docs/BUILDING.md: every file the manifest lists
+            # goes, and none is left, whatever the prefix's name.
             manifest = os.path.join(args.build, "install_manifest.txt")
             r = subprocess.run("xargs -d '\\n' rm -- < %s" % shlex.quote(manifest), shell=True,
                                capture_output=True, text=True, timeout=60)
