@@ -35,11 +35,29 @@ cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
   -DTARNWICK_HOST_BUILD="$PWD/build"
 cmake --build build-web -j"$jobs"
 
+# The browser tests drive Chromium through chromedriver, which a system may
+# not have as a deb (./setup.sh web then goes on without it): the rest is
+# built, tested and served all the same, and this says what they need.
+browser_note=
+if ! command -v chromedriver >/dev/null; then
+  browser_note="The page's browser tests need Chromium and chromedriver (Debian's chromium"
+  browser_note+=" and chromium-driver), which this system does not have; with them installed,"
+  browser_note+=" ctest --test-dir build-web -L e2e-web runs them."
+fi
+
 case "$what" in
   build) echo "Built build-web/: index.html, tarnwick.js, tarnwick.wasm" ;;
-  test) ctest --test-dir build-web --output-on-failure -j"$jobs" ;;
+  test)
+    if [ -z "$browser_note" ]; then
+      ctest --test-dir build-web --output-on-failure -j"$jobs"
+    else
+      ctest --test-dir build-web --output-on-failure -j"$jobs" -LE e2e-web
+      echo "$browser_note"
+    fi
+    ;;
   serve)
     port=${TARNWICK_WEB_PORT:-8000}
+    [ -z "$browser_note" ] || echo "$browser_note"
     echo "Tarnwick on a web page: http://127.0.0.1:$port/ (Ctrl+C stops the server)"
     exec python3 -m http.server --bind 127.0.0.1 --directory build-web "$port"
     ;;
