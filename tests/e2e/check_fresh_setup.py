@@ -153,13 +153,14 @@ def run_mode(tree, src, mode, user, jobs, display_session=None):
             check(status == 0, "status %d after a left click" % status)
             check(display_session.screen_size() == e2e.DESKTOP, "the screen left at %dx%d"
                   % display_session.screen_size())
-            log(tree.release, "./setup.sh demo: the first picture after %.0f s (%s); a left "
-                "click ended it" % (seconds, built))
+            log(tree.release, "./setup.sh demo: the first picture after %.0f s (%s), %d lines "
+                "printed; a left click ended it" % (seconds, built, len(w.lines)))
         else:
             status = w.wait(3600)
             seconds = time.monotonic() - w.started
             check(status == 0, "./setup.sh %s: status %d:\n%s" % (mode, status, w.tail()))
-            log(tree.release, "./setup.sh %s: status 0 after %.0f s" % (mode, seconds))
+            log(tree.release, "./setup.sh %s: status 0 after %.0f s, %d lines printed"
+                % (mode, seconds, len(w.lines)))
             # CTest's count, and what it skipped.
             for line in w.lines:
                 if "tests passed" in line or "***Skipped" in line:
