@@ -31,8 +31,9 @@ No complaint from debconf about its front end, on the terminal or in
 setup.sh's apt log (build/setup-apt.log).
 MODE demo (and WHO plain) ends with the program on an Xvnc of this
 machine's: the time from the start to the first picture is measured, and a
-left click must end the program with the display restored. Other modes
-must end with status 0. Prints what the run installed (packages, installed
+left click must end the program with the display restored. MODE web runs
+with TARNWICK_WEB=test, its tests rather than its server. Other modes must
+end with status 0. Prints what the run installed (packages, installed
 size) and how long each part took. Needs root; exits 0 on success, 1 on
 failure.
 """
@@ -138,6 +139,8 @@ def run_mode(tree, src, mode, user, jobs, display_session=None):
     (on `display_session`) for demo, else to the end. Returns the Watched
     run."""
     env = {"TARNWICK_JOBS": str(jobs)}
+    if mode == "web":
+        env["TARNWICK_WEB"] = "test"  # its tests, rather than a server that never ends
     if display_session is not None:
         env["DISPLAY"] = display_session.display
     cmd = "cd %s && ./setup.sh %s" % (src, mode)
