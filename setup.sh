@@ -122,13 +122,16 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && continue
     if [[ " ${if_available[*]} " == *" $p "* ]]; then wanted+=("$p"); else missing+=("$p"); fi
   done
-  [ ${#missing[@]} -gt 0 ] || [ ${#wanted[@]} -gt 0 ] || return 0
+  # Those of if_available that apt has, as far as its lists say now: where
+  # it has none of them, and nothing else is missing, there is nothing to do.
+  local have=()
+  mapfile -t have < <(available "${wanted[@]}")
+  [ ${#missing[@]} -gt 0 ] || [ ${#have[@]} -gt 0 ] || return 0
   local as_root=(env DEBIAN_FRONTEND=noninteractive)
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then
       # Complete as it stands: run as root in any shell, it asks nothing.
-      local all=("${missing[@]}")
-      mapfile -t -O ${#all[@]} all < <(available "${wanted[@]}")
+      local all=("${missing[@]}" "${have[@]}")
       echo "setup.sh: $mode needs $(counted "${all[@]}") that are not installed;" \
            "as root, run: apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y" \
            "--no-install-recommends ${all[*]}" >&2
@@ -142,7 +145,6 @@ install_missing() {
   if ! "${as_root[@]}" apt-get update >>"$apt_log" 2>&1; then
     install_failed "${missing[@]}" "${wanted[@]}"
   fi
-  local have=()
   mapfile -t have < <(available "${wanted[@]}")
   for p in "${wanted[@]}"; do
     [[ " ${have[*]} " == *" $p "* ]] ||
