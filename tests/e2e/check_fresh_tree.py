@@ -73,6 +73,13 @@ class Tree:
                           % (self.release, status, "\n  ".join(tail)))
         log(self.release, "fresh minimal tree made in %.0f s: %d packages, %d MB"
             % (seconds, len(self.packages()), self.megabytes()))
+        # What an installed system has and a minimal tree of Debian 12 lacks:
+        # without it, "localhost" names nothing there (chromedriver's
+        # clients connect to it).
+        hosts = os.path.join(self.root, "etc", "hosts")
+        if not os.path.exists(hosts):
+            with open(hosts, "w") as f:
+                f.write("127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n")
         self.mount("proc", "proc")
 
     def mount(self, kind, where):
