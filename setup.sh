@@ -10,6 +10,13 @@
 #   package   makes the Debian package build/tarnwick_<version>_amd64.deb,
 #             checks it with lintian and runs the program from its unpacked
 #             tree;
+#   arm64     cross-builds build-arm64/tarnwick and its unit and end-to-end
+#   armhf     tests for 64-bit (32-bit) ARM, over a Debian tree of the
+#             target's libraries in build-debian-arm/ (font, photograph and
+#             icons from build/), then its package
+#             build-arm64/tarnwick_<version>_arm64.deb, made, checked with
+#             lintian, installed with apt in that tree and run from its
+#             unpacked tree under qemu (tests: ctest --test-dir build-arm64);
 #   lint      checks the sources' format and runs cppcheck on them;
 #   web       builds the web page into build-web/ with emscripten (its font
 #             and photograph pixels from build/) and serves it on
@@ -53,17 +60,34 @@ windows_packages=("${program[@]}" g++-mingw-w64-x86-64-posix googletest wine64 w
 # dpkg-shlibdeps and file for the package's Depends, lintian, and
 # debootstrap for tests/e2e/check_fresh_tree.py.
 package_packages=("${program[@]}" dpkg-dev file lintian debootstrap "${x_server[@]}")
+# The ARM builds: the cross compiler, qemu-user to run what it builds,
+# debootstrap for the Debian tree of the target's libraries
+# (tools/cross_root.sh), lintian, and the X servers and screenshots of the
+# end-to-end tests.
+arm_host=(qemu-user debootstrap lintian "${x_server[@]}" "${desktops[@]}" "${two_monitors[@]}")
+arm64_packages=("${program[@]}" g++-aarch64-linux-gnu "${arm_host[@]}")
+armhf_packages=("${program[@]}" g++-arm-linux-gnueabihf "${arm_host[@]}")
+# In that tree, for the target's architecture: the libraries of the
+# program and of its unit tests. What makes the package there, for the
+# tree's own: CPack, dpkg-shlibdeps (dpkg-dev, file) and the target's strip.
+arm_tree_libraries=(libsdl2-dev libx11-dev libxext-dev libxrandr-dev libwayland-dev libjpeg-dev
+  libgtest-dev)
+arm_tree_tools=(cmake dpkg-dev file)
 lint_packages=(clang-format cppcheck)
 # The web page: emscripten and node; GoogleTest's sources for its unit
 # tests; tarnwick-capture (giflib), which its first frames are checked
-# against; Chromium, its driver and selenium for its browser tests, with
-# ImageMagick to read their screenshots.
+# against; for its browser tests Chromium with its driver and selenium,
+# Firefox ESR driven over WebDriver BiDi (python3-websocket) and WebKitGTK's
+# driver, the last two on Xvfb (xdotool gives Firefox's window the focus),
+# with ImageMagick to read their screenshots.
 web_packages=("${program[@]}" libgif-dev emscripten nodejs googletest chromium chromium-driver
-  python3-selenium python3 imagemagick)
-# Of those, the ones a system may have no deb of (Ubuntu's Chromium is a
-# snap): installed where apt has them; without them the page is still
-# built and served, and tools/web.sh says what its browser tests need.
-web_if_available=(chromium chromium-driver)
+  python3-selenium python3 imagemagick firefox-esr webkit2gtk-driver python3-websocket xvfb
+  xdotool)
+# Of those, the browsers that a system may have no deb of (Ubuntu's
+# Chromium and Firefox are snaps): installed where apt has them; without
+# them the page is still built and served, and tools/web.sh says what its
+# browser tests need.
+web_if_available=(chromium chromium-driver firefox-esr)
 
 # The modes: the arrays above named MODE_packages (an environment variable
 # of such a name is never an array, so it is no mode).
@@ -194,15 +218,21 @@ run_test() {
   ctest --test-dir build --output-on-failure -j"$jobs"
 }
 
-run_windows() {
+# A cross build's tools cannot run here: builds in build/ only what it takes
+# from the host, the baked font, the decoded photograph and the targets
+# named (its icons), and sets host_options to the options that give them to
+# the cross build.
+host_outputs() {
   configure
-  # Only what the cross build takes from the host: the baked font, the
-  # decoded photograph and the painted icon.
-  cmake --build build -j"$jobs" --target tw_fixed_font tw_photo_pixels tarnwick_ico
+  cmake --build build -j"$jobs" --target tw_fixed_font tw_photo_pixels "$@"
+  host_options=(-DTARNWICK_FONT_SOURCE="$PWD/build/raster/fixed_font.cpp"
+    -DTARNWICK_PHOTO_PIXELS="$PWD/build/resources/photo.rgb")
+}
+
+run_windows() {
+  host_outputs tarnwick_ico
   cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
-    -DTARNWICK_FONT_SOURCE="$PWD/build/raster/fixed_font.cpp" \
-    -DTARNWICK_PHOTO_PIXELS="$PWD/build/resources/photo.rgb" \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" "${host_options[@]}" \
     -DTARNWICK_ICON_ICO="$PWD/build/icons/tarnwick.ico"
   cmake --build build-windows -j"$jobs"
   rm -f build-windows/tarnwick-*-windows.zip
@@ -226,6 +256,57 @@ run_package() {
   python3 tests/e2e/check_package.py --deb "$deb" --e2e tests/e2e/run_e2e.py
 }
 
+# As root, or through sudo.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "setup.sh: $mode makes a Debian tree with debootstrap and chroot, which needs root;" \
+         "run it as root" >&2
+    exit 1
+  fi
+}
+
+# The ARM builds' Debian tree, one for both (tools/cross_root.sh).
+arm_tree=build-debian-arm/root
+
+# Runs a command as root in that tree, with this folder at its own path
+# inside; its output goes to the tree's log, whose last lines are shown if
+# it fails.
+in_arm_tree() {
+  as_root tools/cross_root.sh "$arm_tree" run "$PWD" sh -c '"$@" >>"$0" 2>&1 ||
+    { tail -n 5 "$0" >&2; echo "setup.sh: $* failed; the whole log is $0" >&2; exit 1; }' \
+    "$PWD/$arm_tree.log" "$@"
+}
+
+# run_arm ARCH TRIPLET QEMU: the ARM build of ARCH into build-ARCH/, over
+# the tree, with the unit tests but no benchmarks or tools, then its
+# package.
+run_arm() {
+  local arch=$1 triplet=$2 qemu=$3 dir=build-$1 tree=$arm_tree deb
+  host_outputs tarnwick_icons
+  as_root tools/cross_root.sh "$tree" make "$arch" "${arm_tree_tools[@]}" "binutils-$triplet" \
+    "${arm_tree_libraries[@]/%/:$arch}"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$triplet.cmake" -DTARNWICK_SYSROOT="$PWD/$tree" \
+    "${host_options[@]}" -DTARNWICK_ICON_DIR="$PWD/build/icons" \
+    -DTARNWICK_BENCH=OFF -DTARNWICK_TOOLS=OFF
+  cmake --build "$dir" -j"$jobs"
+  rm -f "$dir"/tarnwick_*.deb
+  as_root tools/cross_root.sh "$tree" run "$PWD" sh -c "cd $dir && cpack -G DEB"
+  deb=$(ls "$dir"/tarnwick_*_"$arch".deb)
+  # Installed as a user would, apt bringing what Depends names, and run
+  # from the tree under qemu; then taken out, leaving the tree as it was.
+  in_arm_tree apt-get install -y -q "./$deb"
+  "$qemu" -L "$tree" "$tree/usr/bin/tarnwick" --version
+  in_arm_tree apt-get purge -y -q tarnwick
+  python3 tests/e2e/check_package.py --deb "$deb" --e2e tests/e2e/run_e2e.py --arch "$arch" \
+    --emulator "$qemu -L $PWD/$tree"
+  echo "Built $dir/tarnwick and $deb (tests: ctest --test-dir $dir)"
+}
+
 run_web() {
   exec tools/web.sh "${TARNWICK_WEB:-serve}"
 }
@@ -236,6 +317,8 @@ case "$mode" in
   test) run_test ;;
   windows) run_windows ;;
   package) run_package ;;
+  arm64) run_arm arm64 aarch64-linux-gnu qemu-aarch64 ;;
+  armhf) run_arm armhf arm-linux-gnueabihf qemu-arm ;;
   lint) exec tools/check_sources.sh ;;
   web) run_web ;;
 esac

@@ -6,8 +6,8 @@
 # The font source and the photograph's pixels come from a host build, as for
 # the Windows build; the host build's tarnwick-capture is what the browser's
 # frames are checked against. build-web/ then holds the page: index.html,
-# tarnwick.js and tarnwick.wasm. The tests run under node and in Chromium
-# (tools/web.sh builds, tests and serves it).
+# tarnwick.js and tarnwick.wasm. The tests run under node and in Chromium,
+# Firefox ESR and WebKitGTK (tools/web.sh builds, tests and serves it).
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
 # Emscripten's JavaScript optimizer loads node modules that Debian keeps in

@@ -58,8 +58,20 @@ install(FILES ${tw_doc_dir}/tarnwick.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ma
 install(FILES ${tw_doc_dir}/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnwick)
 
-if(APPLE OR NOT TARGET tarnwick_icons)
+if(APPLE)
   return()
+endif()
+# The icons are painted by tools/paint_icon at build time; a cross build,
+# which cannot run it, takes them from a host build.
+set(TARNWICK_ICON_DIR "" CACHE PATH
+    "Painted icons, <size>x<size>/tarnwick.png (icons/ of a host build); empty: paint them here")
+if(TARNWICK_ICON_DIR)
+  set(tw_icon_dir ${TARNWICK_ICON_DIR})
+elseif(TARGET tarnwick_icons)
+  set(tw_icon_dir ${CMAKE_BINARY_DIR}/icons)
+else()
+  message(FATAL_ERROR "A cross build takes the icons from a host build: "
+          "-DTARNWICK_ICON_DIR=<host build>/icons")
 endif()
 
 # The entry starts the program by its full installed path, so it works
@@ -75,8 +87,7 @@ install(CODE "
        TYPE FILE FILES \"${tw_desktop_out}\")
 ")
 
-# Painted by tools/paint_icon at build time.
 foreach(size ${TARNWICK_ICON_SIZES})
-  install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/tarnwick.png
+  install(FILES ${tw_icon_dir}/${size}x${size}/tarnwick.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()

@@ -1,5 +1,5 @@
 # Packages, made with CPack from what cmake --install installs:
-#   Linux:   cd build && cpack -G DEB          -> tarnwick_<version>_amd64.deb
+#   Linux:   cd build && cpack -G DEB          -> tarnwick_<version>_<arch>.deb
 #   Windows: cd build-windows && cpack -G ZIP  -> tarnwick-<version>-windows.zip
 # The version is the project() version of the top CMakeLists.txt. The web
 # page has no package: its folder is published as it is.
@@ -32,6 +32,15 @@ target_link_options(tarnwick PRIVATE LINKER:-z,relro LINKER:-z,now)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+if(TARNWICK_DEBIAN_ARCH)
+  # A cross build's (cmake/debian-cross.cmake), not the building machine's.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TARNWICK_DEBIAN_ARCH})
+  # Its package is made in the target's Debian tree, where dpkg-shlibdeps
+  # finds the libraries' packages (tools/cross_root.sh), and that tree has
+  # no cross compiler: the install takes the build as it is, and does not
+  # build first.
+  set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+endif()
 # A demo, not a game: Debian keeps its games' programs in /usr/games.
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -1,10 +1,10 @@
 #include "helpers/mainm.h"
 
-#include "raster/font.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "raster/font.h"
 
 namespace tw {
 

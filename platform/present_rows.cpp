@@ -13,6 +13,21 @@
 #define TW_X86_SWAP 0
 #endif
 
+// ARM's vector unit: on every 64-bit ARM processor; on 32-bit ARM (armhf,
+// whose Debian baseline has none) where the kernel says the processor has it.
+#if (defined(__aarch64__) || defined(__arm__)) && !defined(__ARM_BIG_ENDIAN)
+#include <arm_neon.h>
+#define TW_NEON_SWAP 1
+#if defined(__aarch64__) || defined(__ARM_NEON)
+#define TW_NEON_TARGET
+#else
+#include <sys/auxv.h>
+#define TW_NEON_TARGET __attribute__((target("fpu=neon")))
+#endif
+#else
+#define TW_NEON_SWAP 0
+#endif
+
 namespace tw {
 namespace {
 
@@ -79,6 +94,33 @@ __attribute__((target("avx2"))) void SwapAvx2(uint32_t* __restrict d, const uint
 #undef TW_SWAP_BYTES
 #endif
 
+#if TW_NEON_SWAP
+// 16 pixels a step, loaded as four planes of bytes (red, green, blue, top):
+// red and blue trade planes and the top plane is replaced.
+TW_NEON_TARGET void SwapNeon(uint32_t* __restrict d, const uint32_t* __restrict s, int n,
+                             uint32_t top) {
+  const uint8x16_t hi = vdupq_n_u8(static_cast<uint8_t>(top >> 24));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    uint8x16x4_t v = vld4q_u8(reinterpret_cast<const uint8_t*>(s + i));
+    const uint8x16_t red = v.val[0];
+    v.val[0] = v.val[2];
+    v.val[2] = red;
+    v.val[3] = hi;
+    vst4q_u8(reinterpret_cast<uint8_t*>(d + i), v);
+  }
+  rows::SwapRedBlue(d + i, s + i, n - i, top);
+}
+
+bool NeonRuns() {
+#if defined(__aarch64__) || defined(__ARM_NEON)
+  return true;
+#else
+  return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0;
+#endif
+}
+#endif
+
 // The widest swap this processor runs; SSE2 alone (every x86-64) gets the
 // plain loop, which the compiler already turns into SSE2 masks and shifts.
 ConvertFn PickSwap() {
@@ -86,6 +128,9 @@ ConvertFn PickSwap() {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) return SwapAvx2;
   if (__builtin_cpu_supports("ssse3")) return SwapSsse3;
+#endif
+#if TW_NEON_SWAP
+  if (NeonRuns()) return SwapNeon;
 #endif
   return SwapScalar;
 }
@@ -116,6 +161,9 @@ std::span<const SwapVariant> SwapVariants() {
 #if TW_X86_SWAP
     {"avx2", SwapAvx2},
     {"ssse3", SwapSsse3},
+#endif
+#if TW_NEON_SWAP
+    {"neon", SwapNeon},
 #endif
     {"scalar", SwapScalar},
   };

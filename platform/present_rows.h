@@ -37,7 +37,7 @@ void WriteFrameRows(const Surface& frame, const PresentGeometry& g, void* dst, s
 // or-ed in (d and s do not overlap): the row swap WriteWindowRows uses, with the
 // widest vectors the processor has.
 void SwapRedBlueRow(uint32_t* d, const uint32_t* s, int n, uint32_t top);
-// Which swap that is: "avx2", "ssse3" or "scalar".
+// Which swap that is: "avx2", "ssse3", "neon" or "scalar".
 const char* SwapKind();
 // That swap and the narrower ones this processor also runs, widest first,
 // for the tests and the benchmark to check and time each.

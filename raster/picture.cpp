@@ -4,13 +4,16 @@
 // message into an exception.
 #include "raster/picture.h"
 
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <stdio.h>
+
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace tw {
 namespace {

@@ -1,6 +1,8 @@
 #include "raster/surface.h"
 
-#include "raster/row_ops.h"
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +11,8 @@
 #include <new>
 #include <stdexcept>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "raster/int128.h"
+#include "raster/row_ops.h"
 
 namespace tw {
 
@@ -73,7 +74,12 @@ void SetFillColor(Surface& s, Colour c) { s.fill_color = c; }
 
 namespace {
 
-using Wide = __int128;  // products of two 32-bit spans and a count never overflow it
+// Products of two 32-bit spans and a count never overflow it.
+#if defined(__SIZEOF_INT128__)
+using Wide = __int128;
+#else
+using Wide = Int128;  // 32-bit ARM, whose compiler has no __int128
+#endif
 
 // floor(a / b) for b > 0.
 Wide FloorDiv(Wide a, Wide b) {

@@ -34,8 +34,11 @@ struct TrailStamp {
 
 TrailPlan PlanTrail(Point MousePos, Point Trail1, int16_t NoBlur);
 
-// Position of step k of a blurred trail: t = k / Span as a 32-bit float,
-// Lerp from MousePos towards Trail1 per coordinate, rounded half to even.
+// Position of step k of a blurred trail: t = k / Span divided in 64-bit
+// floats, where k is exact, and the quotient rounded once to a 32-bit float
+// (k is not first made a 32-bit float, which above 2^24 would round k
+// itself); then Lerp from MousePos towards Trail1 per coordinate, rounded
+// half to even.
 Point TrailStepPos(Point MousePos, Point Trail1, float Span, int32_t k);
 
 // The steps k of a blurred trail whose stamps touch a width x height target,

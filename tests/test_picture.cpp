@@ -1,5 +1,11 @@
 // The JPEG decoder of the build-time photograph tool, and the committed
 // photograph it decodes.
+
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <stdio.h>
+
+#include <jpeglib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +16,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include "raster/picture.h"
 #include "raster/surface.h"

@@ -147,6 +147,9 @@ TEST(PresentRows, EverySwapVariantMatchesThePlainSwap) {
     src[i] = static_cast<uint32_t>(i * 0x9E3779B1u) ^ 0x5A000000u;  // top byte set too
   ASSERT_FALSE(SwapVariants().empty());
   EXPECT_STREQ(SwapVariants().front().name, SwapKind());
+#if defined(__aarch64__)
+  EXPECT_STREQ(SwapKind(), "neon");  // every 64-bit ARM processor has it
+#endif
   for (const SwapVariant& v : SwapVariants())
     for (uint32_t top : {0u, 0xFF000000u})
       for (int off = 0; off < 8; ++off)

@@ -5,10 +5,16 @@
 // drawing that share their arithmetic, so a compiler, a flag or a float
 // width that moves a pixel moves it on both sides; these hashes do not move
 // with it. The same table holds on every build: Linux and Windows alike.
+//
+// A frame that matches its hash is kept in the build folder; when a frame
+// no longer matches, the test writes it there as a picture, with a picture
+// of where it differs from the kept frame, so a failure shows what moved.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,17 +28,114 @@ namespace {
 
 // 64-bit FNV-1a over the pixels in storage order, each pixel's four bytes
 // lowest first, so the value does not depend on the machine's byte order.
-uint64_t HashStorage(const Surface& s) {
+uint64_t HashWords(const uint32_t* words, size_t count) {
   uint64_t h = 14695981039346656037ull;
-  for (int y = 0; y < s.Height(); ++y) {
-    const uint32_t* row = s.Row(y);
-    for (int x = 0; x < s.Pitch(); ++x)
-      for (int b = 0; b < 32; b += 8) {
-        h ^= (row[x] >> b) & 0xFFu;
-        h *= 1099511628211ull;
-      }
-  }
+  for (size_t i = 0; i < count; ++i)
+    for (int b = 0; b < 32; b += 8) {
+      h ^= (words[i] >> b) & 0xFFu;
+      h *= 1099511628211ull;
+    }
   return h;
+}
+
+// A surface's whole storage, every row with the padding after it.
+std::vector<uint32_t> Storage(const Surface& s) {
+  std::vector<uint32_t> words;
+  for (int y = 0; y < s.Height(); ++y) words.insert(words.end(), s.Row(y), s.Row(y) + s.Pitch());
+  return words;
+}
+
+// The files of a failure, in the test's build folder, never the source tree.
+std::string OutputPath(size_t entry, const char* what) {
+  return std::string(TW_TEST_OUTPUT_DIR) + "/golden-" + std::to_string(entry) + "-" + what;
+}
+
+// The frame kept from a run that matched its hash: its storage's words, each
+// lowest byte first, after a line that gives the pitch and the height.
+bool WriteKept(const std::string& path, const std::vector<uint32_t>& words, int pitch, int height) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "tarnwick storage %d %d\n", pitch, height);
+  std::vector<unsigned char> bytes;
+  for (uint32_t w : words)
+    for (int b = 0; b < 32; b += 8) bytes.push_back(static_cast<unsigned char>(w >> b));
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// The kept frame of that shape, or nothing where there is none.
+std::vector<uint32_t> ReadKept(const std::string& path, int pitch, int height) {
+  std::vector<uint32_t> words;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return words;
+  int p = 0, h = 0;
+  if (std::fscanf(f, "tarnwick storage %d %d", &p, &h) == 2 && std::fgetc(f) == '\n' &&
+      p == pitch && h == height) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(pitch) * height * 4);
+    if (std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size())
+      for (size_t i = 0; i < bytes.size(); i += 4)
+        words.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 |
+                        static_cast<uint32_t>(bytes[i + 3]) << 24);
+  }
+  std::fclose(f);
+  return words;
+}
+
+// A binary PPM of width x height from colours 0x00BBGGRR, as the surfaces
+// hold them.
+bool WritePpm(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+  std::vector<unsigned char> bytes;
+  for (uint32_t c : rgb)
+    for (int b = 0; b < 24; b += 8) bytes.push_back(static_cast<unsigned char>(c >> b));
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// What a failure writes of one frame, and what it says of it: the frame
+// found, and where a kept frame of the recorded hash is there to compare
+// with, the difference over the whole storage: a pixel that moved red
+// (yellow in the padding after a row), the others the kept frame's, dimmed
+// (the padding dark blue).
+std::string ShowWhatMoved(size_t entry, const Surface& Q, uint64_t recorded) {
+  const int width = Q.Width(), pitch = Q.Pitch(), height = Q.Height();
+  const std::vector<uint32_t> found = Storage(Q);
+  std::vector<uint32_t> shown;
+  for (int y = 0; y < height; ++y) shown.insert(shown.end(), Q.Row(y), Q.Row(y) + width);
+  const std::string frame = OutputPath(entry, "found.ppm");
+  std::string said =
+      WritePpm(frame, width, height, shown) ? "frame in " + frame : "could not write " + frame;
+  const std::string kept_path = OutputPath(entry, "kept.bin");
+  const std::vector<uint32_t> kept = ReadKept(kept_path, pitch, height);
+  if (kept.empty() || HashWords(kept.data(), kept.size()) != recorded)
+    return said + "; no kept frame to compare with (" + kept_path +
+           " is written by a run that matches the hashes)";
+  std::vector<uint32_t> diff(found.size());
+  int moved = 0, x0 = pitch, y0 = height, x1 = -1, y1 = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < pitch; ++x) {
+      const size_t i = static_cast<size_t>(y) * pitch + x;
+      const uint32_t k = kept[i];
+      if (found[i] != k) {
+        diff[i] = x < width ? 0x0000FFu : 0x00FFFFu;
+        ++moved;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      } else if (x < width) {
+        const uint32_t grey = ((k & 0xFF) + (k >> 8 & 0xFF) + (k >> 16 & 0xFF)) / 9;
+        diff[i] = grey | grey << 8 | grey << 16;
+      } else {
+        diff[i] = 0x400000u;
+      }
+    }
+  const std::string diff_path = OutputPath(entry, "difference.ppm");
+  said += "; " + std::to_string(moved) + " pixels differ from the kept frame, in columns " +
+          std::to_string(x0) + " to " + std::to_string(x1) + " and rows " + std::to_string(y0) +
+          " to " + std::to_string(y1) + " (columns from " + std::to_string(width) +
+          " are the padding); ";
+  return said + (WritePpm(diff_path, pitch, height, diff) ? "the difference in " + diff_path
+                                                          : "could not write " + diff_path);
 }
 
 struct Golden {
@@ -101,10 +204,18 @@ TEST(GoldenFrames, HashesOfTheBackBuffer) {
     s.Trail[1] = g.trail1;
     s.Fps = g.fps;
     ComposeFrame(FrameParts{Q, sc.W, sc.bank, g.NoBlur}, s);
-    found[i] = HashStorage(Q);
+    const std::vector<uint32_t> words = Storage(Q);
+    found[i] = HashWords(words.data(), words.size());
+    const std::string kept = OutputPath(i, "kept.bin");
     if (found[i] != g.hash) {
       same = false;
-      differ += std::string("  ") + g.what + "\n";
+      differ += std::string("  ") + g.what + ": " + ShowWhatMoved(i, Q, g.hash) + "\n";
+    } else {
+      if (ReadKept(kept, Q.Pitch(), Q.Height()) != words)
+        WriteKept(kept, words, Q.Pitch(), Q.Height());
+      // An earlier failure's pictures would tell of a fault that is gone.
+      std::remove(OutputPath(i, "found.ppm").c_str());
+      std::remove(OutputPath(i, "difference.ppm").c_str());
     }
   }
   EXPECT_TRUE(same) << "the frames differ from the recorded ones:\n"

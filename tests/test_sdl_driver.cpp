@@ -117,6 +117,24 @@ TEST(SdlVideoDriver, NamesTheDisplaysThatDoNotAnswer) {
             "display wayland-1 does not answer)");
 }
 
+TEST(SdlVideoDriver, SaysWhatSdlSaidWhenItFailsForAnotherReason) {
+  const std::string x_silent = "no graphical display found (the X display :5 does not answer)";
+  const struct {
+    std::string sdl_error, line;
+  } cases[] = {
+      // No driver on the list reached its display.
+      {"x11 not available", x_silent},
+      {"x11,wayland not available", x_silent},
+      {"No available video device", x_silent},
+      // A display answered, and SDL failed on it.
+      {"No available displays", "cannot start SDL's video: No available displays"},
+      {"Failed to create XKB context", "cannot start SDL's video: Failed to create XKB context"},
+      {"", "cannot start SDL's video (SDL gives no reason)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(VideoStartError(Env("", ":5"), c.sdl_error), c.line) << c.sdl_error;
+}
+
 TEST(SdlVideoDriver, TheGuardianWatchesXWhereSdlMayStartOnIt) {
   const DriverChoice ours{"", "x11,wayland", false};
   const DriverChoice users_x11{"", "wayland,x11", true};

@@ -17,11 +17,13 @@ namespace {
 
 constexpr uint32_t kBack = 0x00000000, kFore = 0x000000FF, kFill = 0x0000FF00;
 
+// The pixels of the colour over the whole storage: one in the padding after
+// a row shows with x >= Width().
 std::vector<Point> Lit(const Surface& s, uint32_t colour) {
   std::vector<Point> v;
   for (int y = 0; y < s.Height(); ++y)
-    for (int x = 0; x < s.Width(); ++x)
-      if (s.Pixel(x, y) == colour) v.push_back({x, y});
+    for (int x = 0; x < s.Pitch(); ++x)
+      if (s.Row(y)[x] == colour) v.push_back({x, y});
   return v;
 }
 
@@ -95,7 +97,7 @@ TEST(DrawLine, StepsAlongTheMajorAxisAndRoundsHalvesToTheSmallerPixel) {
     Prepare(s);
     DrawLine(s, c.x1, c.y1, c.x2, c.y2);
     EXPECT_EQ(Show(Lit(s, kFore)), Show(Sorted(c.want))) << c.what;
-    EXPECT_EQ(Lit(s, kBack).size() + Lit(s, kFore).size(), 64u) << c.what;
+    EXPECT_EQ(Lit(s, kBack).size() + Lit(s, kFore).size(), size_t{8} * s.Pitch()) << c.what;
   }
 }
 
@@ -115,8 +117,8 @@ TEST(DrawLine, ClippingDropsPixelsWithoutMovingTheOthers) {
     DrawLine(big, static_cast<float>(x1 + 50), static_cast<float>(y1 + 50),
              static_cast<float>(x2 + 50), static_cast<float>(y2 + 50));
     for (int y = 0; y < 41; ++y)
-      for (int x = 0; x < 41; ++x)
-        ASSERT_EQ(s.Pixel(x, y), big.Pixel(x + 50, y + 50))
+      for (int x = 0; x < s.Pitch(); ++x)  // the padding stays the back colour
+        ASSERT_EQ(s.Row(y)[x], x < 41 ? big.Pixel(x + 50, y + 50) : kBack)
             << "line " << x1 << "," << y1 << " to " << x2 << "," << y2 << " at " << x << "," << y;
     // The whole line on the larger surface: one pixel per step, both ends in.
     const int n = std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1;
@@ -161,15 +163,22 @@ void ReferencePolygon(Surface& s, const std::vector<Point>& p) {
 }
 
 // Rows of the picture as characters: '.' back, 'o' outline, '#' interior.
+// The padding after a row, which the drawing must leave as the back colour
+// made it, is shown only where it holds anything else, after a '|'.
 std::vector<std::string> Picture(const Surface& s) {
+  auto shown = [](uint32_t v) {
+    return v == kFore ? 'o' : v == kFill ? '#' : v == kBack ? '.' : '?';
+  };
   std::vector<std::string> rows;
   for (int y = 0; y < s.Height(); ++y) {
-    std::string r;
-    for (int x = 0; x < s.Width(); ++x) {
-      const uint32_t v = s.Pixel(x, y);
-      r += v == kFore ? 'o' : v == kFill ? '#' : v == kBack ? '.' : '?';
+    std::string r, padding;
+    bool written = false;
+    for (int x = 0; x < s.Width(); ++x) r += shown(s.Row(y)[x]);
+    for (int x = s.Width(); x < s.Pitch(); ++x) {
+      padding += shown(s.Row(y)[x]);
+      written = written || s.Row(y)[x] != kBack;
     }
-    rows.push_back(r);
+    rows.push_back(written ? r + '|' + padding : r);
   }
   return rows;
 }

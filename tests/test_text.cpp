@@ -10,9 +10,12 @@
 
 #include "raster/font.h"
 #include "raster/surface.h"
+#include "tests/surface_reference.h"
 
 namespace tw {
 namespace {
+
+using testing::Storage;
 
 constexpr uint32_t kInk = 0x0000FFFF;
 
@@ -29,17 +32,12 @@ struct TinyFont {
   }
 };
 
-// A background of distinct values, to show that the text leaves every pixel
-// off its glyphs alone.
+// A background of distinct values over the whole storage, the padding after
+// each row included, to show that the text leaves every pixel off its glyphs
+// alone and writes nothing past a row's end.
 void Pattern(Surface& s) {
   for (int y = 0; y < s.Height(); ++y)
-    for (int x = 0; x < s.Width(); ++x) s.SetPixel(x, y, static_cast<uint32_t>(0x100 + y * 64 + x));
-}
-
-std::vector<uint32_t> Pixels(const Surface& s) {
-  std::vector<uint32_t> v;
-  for (int y = 0; y < s.Height(); ++y) v.insert(v.end(), s.Row(y), s.Row(y) + s.Width());
-  return v;
+    for (int x = 0; x < s.Pitch(); ++x) s.Row(y)[x] = static_cast<uint32_t>(0x100 + y * 64 + x);
 }
 
 // The text drawn pixel by pixel, every position checked.
@@ -67,7 +65,8 @@ TEST(TextOutA, DrawsTheGlyphBitsAtTheTopLeftOnATransparentBackground) {
            "a\xC0"
            "a",
            3);
-  // Columns 2..4 'a', 5..7 code 0xC0, 8..10 'a' (clipped at 10).
+  // Columns 2..4 'a', 5..7 code 0xC0, 8..10 'a' (clipped at 10: nothing in
+  // the padding from column 10).
   const char* want[] = {
       "..........",
       "..#.#####.",
@@ -75,9 +74,9 @@ TEST(TextOutA, DrawsTheGlyphBitsAtTheTopLeftOnATransparentBackground) {
       "..........",
   };
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 10; ++x) {
+    for (int x = 0; x < s.Pitch(); ++x) {
       const uint32_t background = static_cast<uint32_t>(0x100 + y * 64 + x);
-      EXPECT_EQ(s.Pixel(x, y), want[y][x] == '#' ? kInk : background) << x << "," << y;
+      EXPECT_EQ(s.Row(y)[x], x < 10 && want[y][x] == '#' ? kInk : background) << x << "," << y;
     }
 }
 
@@ -103,16 +102,16 @@ TEST(TextOutA, UsesTheGivenLengthAndNeedsAFont) {
     SetForeColor(s, static_cast<Colour>(kInk));
     TextOutA(s, c.x, 0, c.text.data(), c.length);
     ReferenceText(want, c.x, 0, c.text, std::max(c.length, 0));
-    EXPECT_EQ(Pixels(s), Pixels(want)) << c.what;
+    EXPECT_EQ(Storage(s), Storage(want)) << c.what;
   }
   Surface s(12, 3), before(12, 3);
   Pattern(s);
   Pattern(before);
   SetForeColor(s, static_cast<Colour>(kInk));
   TextOutA(s, 0, 0, "aaa", 3);  // no font
-  EXPECT_EQ(Pixels(s), Pixels(before));
+  EXPECT_EQ(Storage(s), Storage(before));
   TextOutA(s, 0, 0, nullptr, 3);
-  EXPECT_EQ(Pixels(s), Pixels(before));
+  EXPECT_EQ(Storage(s), Storage(before));
 }
 
 TEST(TextOutA, ClipsAtEveryEdge) {
@@ -138,7 +137,49 @@ TEST(TextOutA, ClipsAtEveryEdge) {
     SetForeColor(s, static_cast<Colour>(kInk));
     TextOutA(s, c.x, c.y, text.data(), 4);
     ReferenceText(want, c.x, c.y, text, 4);
-    EXPECT_EQ(Pixels(s), Pixels(want)) << "at " << c.x << "," << c.y;
+    EXPECT_EQ(Storage(s), Storage(want)) << "at " << c.x << "," << c.y;
+  }
+}
+
+// The row composer draws text with TextRow on every row of its surface, the
+// rows above and below the cells included: row by row it must draw what
+// TextOutA draws, and nothing on a row outside the cells. The texts hold
+// cells whose neighbours in the font are not blank ('`' before 'a', 0xBF
+// before 0xC0), so that a row read past a cell would show.
+TEST(TextRow, RowByRowDrawsWhatTextOutADraws) {
+  TinyFont tiny;
+  const std::string tiny_text =
+      "`a\xBF\xC0"
+      "a";
+  const std::string fixed_text = "1234 FPS";
+  struct Case {
+    const char* what;
+    const BitmapFont* font;
+    const std::string& text;
+    int x, y;
+    int width, height;  // of the surface
+  } const cases[] = {
+      {"inside", &tiny.font, tiny_text, 1, 2, 13, 7},
+      {"cut at the right edge", &tiny.font, tiny_text, 4, 1, 13, 7},
+      {"cut at the left edge", &tiny.font, tiny_text, -2, 3, 13, 7},
+      {"cut at the top", &tiny.font, tiny_text, 0, -1, 13, 7},
+      {"cut at the bottom", &tiny.font, tiny_text, 0, 6, 13, 7},
+      {"above the surface", &tiny.font, tiny_text, 0, -2, 13, 7},
+      {"below the surface", &tiny.font, tiny_text, 0, 7, 13, 7},
+      {"the program's font, inside", &FixedFont(), fixed_text, 3, 2, 70, 30},
+      {"the program's font, cut at the right edge", &FixedFont(), fixed_text, 30, 10, 37, 30},
+  };
+  for (const Case& c : cases) {
+    Surface s(c.width, c.height), want(c.width, c.height);
+    Pattern(s);
+    Pattern(want);
+    want.font = c.font;
+    SetForeColor(want, static_cast<Colour>(kInk));
+    const int length = static_cast<int>(c.text.size());
+    for (int y = 0; y < s.Height(); ++y)
+      TextRow(s.Row(y), s.Width(), y, c.x, c.y, *c.font, c.text.data(), length, kInk);
+    TextOutA(want, c.x, c.y, c.text.data(), length);
+    EXPECT_EQ(Storage(s), Storage(want)) << c.what;
   }
 }
 
@@ -194,12 +235,12 @@ TEST(FixedFont, TextIsItsCellsSideBySide) {
   TextOutA(s, 3, 2, text, 8);
   const BitmapFont& f = FixedFont();
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 100; ++x) {
+    for (int x = 0; x < s.Pitch(); ++x) {  // the padding too
       bool lit = false;
       const int i = (x - 3) / 8, c = (x - 3) % 8, r = y - 2;
       if (x >= 3 && i < 8 && r >= 0 && r < 16)
         lit = f.Cell(static_cast<unsigned char>(text[i]))[r] & (0x80 >> c);
-      ASSERT_EQ(s.Pixel(x, y), lit ? kInk : 0u) << x << "," << y;
+      ASSERT_EQ(s.Row(y)[x], lit ? kInk : 0u) << x << "," << y;
     }
 }
 

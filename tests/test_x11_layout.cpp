@@ -1,18 +1,23 @@
 // The monitor layout's arithmetic: which monitor holds a point, the mode a
-// switch takes, the layout after it, the order of the calls between two
-// layouts (checked by playing them on a model of the server's rules), and
-// the layout's line for the guardian.
-#include "platform/x11/layout.h"
-
-#include <gtest/gtest.h>
-
+// switch takes, the layout after it, the layout that puts back only what it
+// changed, the order of the calls between two layouts (checked by playing
+// them on a model of the server's rules), and the lines for the guardian.
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/x11/layout.h"
+
 namespace tw::x11 {
+
+// A failing comparison shows the layouts as the guardian's line gives them.
+void PrintTo(const ScreenLayout& l, std::ostream* os) { *os << EncodeLayout(l); }
+
 namespace {
 
 CrtcState Crtc(uint32_t id, uint32_t mode, int32_t x, int32_t y, uint32_t w, uint32_t h,
@@ -42,6 +47,17 @@ ScreenLayout TwoMonitors(uint32_t primary) {
   l.primary = primary;
   l.crtcs = {Crtc(10, 30, 0, 0, 1024, 768, {20}), Crtc(11, 30, 1024, 0, 1024, 768, {21}),
              OffCrtc(12)};
+  return l;
+}
+
+// TwoMonitors with the left one panning over 1024 x 1024, with a tracking
+// area and borders, on a screen made taller for it.
+ScreenLayout Panned(uint32_t primary) {
+  ScreenLayout l = TwoMonitors(primary);
+  l.height = 1024;
+  l.height_mm = 271;
+  l.crtcs[0].height = 1024;
+  l.crtcs[0].panning = {0, 0, 1024, 1024, 0, 10, 1024, 900, 2, 3, 4, 5};
   return l;
 }
 
@@ -156,18 +172,31 @@ ScreenLayout Play(ScreenLayout now, const ScreenLayout& target,
       for (uint32_t o : c.outputs)
         EXPECT_TRUE(driven.insert(o).second)
             << what << ": output " << o << " on two CRTCs after " << after;
+      const Panning& p = c.panning;
+      EXPECT_TRUE(!p.On() || (static_cast<int64_t>(p.left) + p.width <= now.width &&
+                              static_cast<int64_t>(p.top) + p.height <= now.height))
+          << what << ": CRTC " << c.id << " pans off the screen after " << after;
     }
   };
   for (const LayoutStep& s : steps) {
     switch (s.kind) {
       case LayoutStep::Kind::kCrtc: {
+        // The server keeps a CRTC's panning when it sets its mode.
         auto it = std::find_if(now.crtcs.begin(), now.crtcs.end(),
                                [&](const CrtcState& c) { return c.id == s.crtc.id; });
-        if (it == now.crtcs.end())
-          now.crtcs.push_back(s.crtc);
-        else
-          *it = s.crtc;
+        const Panning kept = it == now.crtcs.end() ? Panning{} : it->panning;
+        CrtcState& set = it == now.crtcs.end() ? now.crtcs.emplace_back() : *it;
+        set = s.crtc;
+        set.panning = kept;
         check("a CRTC step");
+        break;
+      }
+      case LayoutStep::Kind::kPanning: {
+        auto it = std::find_if(now.crtcs.begin(), now.crtcs.end(),
+                               [&](const CrtcState& c) { return c.id == s.crtc.id; });
+        EXPECT_TRUE(it != now.crtcs.end() && it->On()) << what << ": panning an unlit CRTC";
+        if (it != now.crtcs.end()) it->panning = s.crtc.panning;
+        check("a panning step");
         break;
       }
       case LayoutStep::Kind::kScreen:
@@ -209,6 +238,8 @@ TEST(X11Layout, PlanReachesTheTargetInStepsTheServerTakes) {
   turned.crtcs[1] = Crtc(11, 30, 1024, 0, 768, 1024, {21}, kRotate90);
   turned.width = 1792;
   turned.height = 1024;
+  const ScreenLayout panned = Panned(20);
+  const ScreenLayout panned_small = WithCrtcMode(panned, 10, 31, 640, 480, 64, 64);
   struct Case {
     const char* what;
     const ScreenLayout& now;
@@ -225,6 +256,8 @@ TEST(X11Layout, PlanReachesTheTargetInStepsTheServerTakes) {
       {"back after the two swapped places", swapped, left},
       {"back from a turned monitor", turned, left},
       {"to a turned monitor", left_small, turned},
+      {"from a panning monitor", panned, panned_small},
+      {"back to its panning", panned_small, panned},
   };
   for (const Case& c : cases) {
     const std::vector<LayoutStep> steps = PlanLayout(c.now, c.target);
@@ -237,6 +270,9 @@ TEST(X11Layout, PlanReachesTheTargetInStepsTheServerTakes) {
       const CrtcState* g = got.Find(t.id);
       ASSERT_NE(g, nullptr) << c.what;
       EXPECT_TRUE(g->SameSetting(t)) << c.what << ": CRTC " << t.id;
+      if (t.On()) {
+        EXPECT_EQ(g->panning, t.panning) << c.what << ": CRTC " << t.id;
+      }
     }
     EXPECT_TRUE(PlanLayout(c.target, c.target).empty()) << c.what;
   }
@@ -264,9 +300,116 @@ TEST(X11Layout, PlanKeepsTheMonitorLitWhereItCan) {
   EXPECT_EQ(primary[0].kind, K::kPrimary);
 }
 
+TEST(X11Layout, ShownSizeIsTheModesTurned) {
+  const CrtcState flat = Crtc(10, 30, 0, 0, 1024, 1024, {20});  // panning 1024 x 1024
+  const CrtcState turned = Crtc(10, 30, 0, 0, 768, 1024, {20}, kRotate270);
+  EXPECT_EQ(ShownBy(flat, 1024, 768), (Extent{1024, 768}));
+  EXPECT_EQ(ShownBy(turned, 1024, 768), (Extent{768, 1024}));
+}
+
+TEST(X11Layout, PutBackRestoresTheSwitchAndKeepsWhatOthersChanged) {
+  // Each start is switched as the program switches, then changed by
+  // someone else as `meanwhile` says; the way back must give `want`.
+  struct Case {
+    const char* what;
+    ScreenLayout start;
+    uint32_t crtc;
+    void (*meanwhile)(ScreenLayout*);
+    void (*want)(ScreenLayout*);  // applied to `start`
+  } const cases[] = {
+      {"the left monitor, nothing else changed", TwoMonitors(20), 10, [](ScreenLayout*) {},
+       [](ScreenLayout*) {}},
+      {"the right monitor: the screen grows back", TwoMonitors(20), 11, [](ScreenLayout*) {},
+       [](ScreenLayout*) {}},
+      {"the only monitor", OneMonitor(), 10, [](ScreenLayout*) {}, [](ScreenLayout*) {}},
+      {"panning, its tracking area and borders", Panned(20), 10, [](ScreenLayout*) {},
+       [](ScreenLayout*) {}},
+      {"the other made primary", TwoMonitors(20), 10, [](ScreenLayout* l) { l->primary = 21; },
+       [](ScreenLayout* l) { l->primary = 21; }},
+      {"the other switched to another mode and moved", TwoMonitors(20), 10,
+       [](ScreenLayout* l) {
+         l->crtcs[1] = Crtc(11, 32, 700, 0, 800, 600, {21});
+         l->width = 1500;
+         l->width_mm = 397;
+       },
+       [](ScreenLayout* l) {
+         l->crtcs[1] = Crtc(11, 32, 700, 0, 800, 600, {21});
+         l->width = 1500;  // the size that xrandr set, which held both
+         l->width_mm = 397;
+       }},
+      {"the other turned off: the screen that xrandr made, grown to hold the monitor",
+       TwoMonitors(20), 10,
+       [](ScreenLayout* l) {
+         l->crtcs[1] = OffCrtc(11);
+         l->width = 640;
+         l->height = 480;
+         l->width_mm = 169;
+         l->height_mm = 127;
+       },
+       [](ScreenLayout* l) {
+         l->crtcs[1] = OffCrtc(11);
+         l->width = 1024;
+         l->width_mm = 270;
+         l->height_mm = 203;
+       }},
+      {"the left one turned off, which moved the program's monitor left", TwoMonitors(20), 11,
+       [](ScreenLayout* l) {
+         l->crtcs[0] = OffCrtc(10);
+         l->crtcs[1].x = 0;
+         l->width = 640;
+         l->width_mm = 169;
+       },
+       [](ScreenLayout* l) {
+         l->crtcs[0] = OffCrtc(10);
+         l->crtcs[1].x = 0;
+         l->width = 1024;
+         l->width_mm = 270;
+       }},
+      {"panning, moved down by someone else", Panned(20), 10,
+       [](ScreenLayout* l) {
+         l->crtcs[0].y = 100;
+         l->height = 768;
+       },
+       [](ScreenLayout* l) {
+         l->crtcs[0].y = 100;
+         l->crtcs[0].panning.top = 100;
+         l->crtcs[0].panning.track_top = 110;
+         l->height = 1124;
+         l->height_mm = 297;
+       }},
+      {"a third plugged in", TwoMonitors(20), 10,
+       [](ScreenLayout* l) {
+         l->crtcs[2] = Crtc(12, 30, 2048, 0, 1024, 768, {22});
+         l->width = 3072;
+         l->width_mm = 813;
+       },
+       [](ScreenLayout* l) {
+         l->crtcs[2] = Crtc(12, 30, 2048, 0, 1024, 768, {22});
+         l->width = 3072;
+         l->width_mm = 813;
+       }},
+  };
+  for (const Case& c : cases) {
+    const ScreenLayout switched = WithCrtcMode(c.start, c.crtc, 31, 640, 480, 64, 64);
+    EXPECT_FALSE(switched.Find(c.crtc)->panning.On()) << c.what;
+    ScreenLayout now = switched;
+    c.meanwhile(&now);
+    ScreenLayout want = c.start;
+    c.want(&want);
+    const SwitchRecord record = RecordSwitch(c.start, switched, c.crtc);
+    ASSERT_EQ(record.before.crtcs.size(), 1u) << c.what;
+    EXPECT_EQ(PutBackLayout(now, record), want) << c.what;
+    // The same over the guardian's line.
+    const std::optional<SwitchRecord> sent = DecodeRecord(EncodeRecord(record));
+    ASSERT_TRUE(sent.has_value()) << c.what;
+    EXPECT_EQ(*sent, record) << c.what;
+  }
+}
+
 TEST(X11Layout, LineRoundTripsAndRefusesWhatIsNotALayout) {
   ScreenLayout l = TwoMonitors(21);
   l.crtcs.push_back(Crtc(13, 31, -5, 7, 480, 640, {22, 23}, kRotate270));
+  l.crtcs[0].panning = {0, 0, 1024, 1024, 0, 10, 1024, 900, 2, -3, 4, 5};
   const std::string line = EncodeLayout(l);
   EXPECT_EQ(line.find('\n'), std::string::npos);
   EXPECT_EQ(DecodeLayout(line), l);
@@ -277,8 +420,13 @@ TEST(X11Layout, LineRoundTripsAndRefusesWhatIsNotALayout) {
         std::string("1024 768 271 203 20 1 10 30 0 0 1024 768 1 2 20"),
         std::string("1024 768 271 203 20 0 extra"), std::string("1024 768 271 203 20 99999 10"),
         std::string("-1 768 271 203 20 0"),
-        std::string("1024 768 271 203 20 1 10 30 0 0 1024 768 1 x")})
+        std::string("1024 768 271 203 20 1 10 30 0 0 1024 768 1 x"),
+        // A CRTC without its panning.
+        std::string("1024 768 271 203 20 1 10 30 0 0 1024 768 1 1 20")})
     EXPECT_FALSE(DecodeLayout(bad).has_value()) << "'" << bad << "'";
+  EXPECT_FALSE(DecodeRecord("").has_value());
+  EXPECT_FALSE(DecodeRecord("2048 768").has_value());
+  EXPECT_FALSE(DecodeRecord("2048 768 " + line + " 1").has_value());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #    tools/cppcheck-suppressions.txt leaves standing, each with its reason;
 #  - every project include keeps to the floors of docs/DESIGN.md: a file
 #    includes only from its own folder and the folders below it;
+#  - the include blocks keep HACKING.md's order;
 #  - every relative link of the Markdown pages leads somewhere.
 # Prints what it finds and exits 1 when either check fails.
 set -euo pipefail
@@ -38,8 +39,7 @@ fi
 
 # The floors: what a folder's files may include of the project's own
 # headers, by prefix. tools/, bench/ and tests/ stand beside the product and
-# may include anything. The desktops' display guards (X11's guardian,
-# Windows' guard) take their rule and its words from display/.
+# may include anything.
 declare -A may_include=(
   [raster]="raster/"
   [resources]="raster/ resources/"
@@ -48,10 +48,10 @@ declare -A may_include=(
   [render]="raster/ helpers/ sprites/ render/ platform/backend.h"
   [display]="raster/ helpers/ display/ platform/backend.h"
   [window]="raster/ resources/ helpers/ sprites/ render/ display/ window/ platform/backend.h"
-  [platform]="raster/ platform/backend.h platform/present_"
-  [platform/x11]="raster/ display/guard_decision.h platform/backend.h platform/present_ platform/x11/"
+  [platform]="raster/ platform/backend.h platform/guard_decision.h platform/present_"
+  [platform/x11]="raster/ platform/backend.h platform/guard_decision.h platform/present_ platform/x11/"
   [platform/wayland]="raster/ platform/backend.h platform/wayland/"
-  [platform/win32]="raster/ display/guard_decision.h platform/backend.h platform/present_ platform/win32/"
+  [platform/win32]="raster/ platform/backend.h platform/guard_decision.h platform/present_ platform/win32/"
   [platform/web]="raster/ platform/backend.h platform/present_ platform/web/"
   [platform/sdl]="raster/ platform/backend.h platform/present_ platform/sdl/ platform/x11/ platform/wayland/"
   [app]="raster/ resources/ helpers/ sprites/ render/ display/ window/ platform/ app/"
@@ -76,6 +76,68 @@ echo "floors: ${#sources[@]} files, ${#upward[@]} includes above their floor"
 if [ ${#upward[@]} -gt 0 ]; then
   printf '  %s\n' "${upward[@]}"
   echo "  (docs/DESIGN.md says which folder may use which)"
+  status=1
+fi
+
+# The include blocks' order (HACKING.md): the file's own header, then the
+# system's C headers, then C++'s, then the project's, each kind in blocks of
+# its own. The Win32 API comes last: platform/win32/windows_api.h, the
+# system headers that need it first, and a file's own header that brings it
+# (such a file takes the project's constants before the API's macros of the
+# same names). GoogleTest's and Google Benchmark's headers are C++. An
+# include under #if stands where its condition is settled and is left out.
+# Prints the first include out of order of each file.
+include_order() {
+  local own=${1%.cpp}.h own_win32=0
+  if [[ $1 == *.cpp && -f $own ]] && grep -q '^#include "platform/win32/windows_api.h"' "$own"; then
+    own_win32=1
+  fi
+  awk -v file="$1" -v own="$own" -v own_win32=$own_win32 '
+    function kind(line, path) {
+      path = line
+      sub(/^#[ \t]*include[ \t]*/, "", path)
+      if (path ~ /^"/) {
+        gsub(/"/, "", path)
+        if (path == "platform/win32/windows_api.h") return 5
+        if (path == own && file ~ /\.cpp$/) return (seen && own_win32) ? 5 : 1
+        return 4
+      }
+      if (top == 5 && path ~ /\.h>$/) return 5
+      if (path ~ /^<(gtest|gmock|benchmark)\//) return 3
+      if (path ~ /^</ && path !~ /\.h>$/) return 3
+      return 2
+    }
+    function out(what) {
+      if (!bad) printf "%s:%d: %s\n", file, NR, what
+      bad = 1
+    }
+    BEGIN {
+      name[1] = "its own header"; name[2] = "a C header"; name[3] = "a C++ header"
+      name[4] = "a project header"; name[5] = "the Win32 API"
+    }
+    /^#[ \t]*if/ { depth++ }
+    /^#[ \t]*endif/ { depth-- }
+    /^#[ \t]*include/ && depth == 0 {
+      k = kind($0)
+      if (k == 1 && seen) out("its own header comes first")
+      else if (k < top) out(name[k] " after " name[top])
+      else if (seen && k != prev && !blank) out(name[k] " in the block of " name[prev])
+      if (k > top) top = k
+      prev = k; seen = 1; blank = 0
+      next
+    }
+    /^[ \t]*$/ { blank = 1; next }
+    !/^[ \t]*\/\// { blank = 0 }
+  ' "$1"
+}
+misordered=()
+for f in "${sources[@]}"; do
+  while IFS= read -r line; do misordered+=("$line"); done < <(include_order "$f")
+done
+echo "include order: ${#sources[@]} files, ${#misordered[@]} out of order"
+if [ ${#misordered[@]} -gt 0 ]; then
+  printf '  %s\n' "${misordered[@]}"
+  echo "  (HACKING.md, Includes, says the order)"
   status=1
 fi
 

@@ -7,8 +7,8 @@
 #           the photograph's pixels and tarnwick-capture come from the host
 #           build in build/.
 #   test    builds, then runs the web build's tests: the unit tests under
-#           node, the page in headless Chromium (ctest -L e2e-web for those
-#           alone), and exits.
+#           node, the page in Chromium, Firefox ESR and WebKitGTK (ctest -L
+#           e2e-web for those alone), and exits.
 #   serve   builds, then serves build-web/ on 127.0.0.1 port 8000 (or
 #           TARNWICK_WEB_PORT) until interrupted.
 # Builds and tests use every core; TARNWICK_JOBS=N uses N.
@@ -35,25 +35,25 @@ cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
   -DTARNWICK_HOST_BUILD="$PWD/build"
 cmake --build build-web -j"$jobs"
 
-# The browser tests drive Chromium through chromedriver, which a system may
-# not have as a deb (./setup.sh web then goes on without it): the rest is
-# built, tested and served all the same, and this says what they need.
+# The browsers of the page's tests that a system may not have as debs
+# (./setup.sh web then goes on without them): their tests are skipped, the
+# rest is built, tested and served all the same, and this says what is
+# missing.
+missing_browsers=()
+command -v chromedriver >/dev/null ||
+  missing_browsers+=("Chromium with chromedriver (Debian: chromium, chromium-driver)")
+command -v firefox-esr >/dev/null || missing_browsers+=("Firefox ESR (Debian: firefox-esr)")
 browser_note=
-if ! command -v chromedriver >/dev/null; then
-  browser_note="The page's browser tests need Chromium and chromedriver (Debian's chromium"
-  browser_note+=" and chromium-driver), which this system does not have; with them installed,"
-  browser_note+=" ctest --test-dir build-web -L e2e-web runs them."
+if [ ${#missing_browsers[@]} -gt 0 ]; then
+  browser_note="Not installed here, so their browser tests are skipped: $(printf '%s; ' \
+    "${missing_browsers[@]}")with them installed, ctest --test-dir build-web -L e2e-web runs them."
 fi
 
 case "$what" in
   build) echo "Built build-web/: index.html, tarnwick.js, tarnwick.wasm" ;;
   test)
-    if [ -z "$browser_note" ]; then
-      ctest --test-dir build-web --output-on-failure -j"$jobs"
-    else
-      ctest --test-dir build-web --output-on-failure -j"$jobs" -LE e2e-web
-      echo "$browser_note"
-    fi
+    ctest --test-dir build-web --output-on-failure -j"$jobs"
+    [ -z "$browser_note" ] || echo "$browser_note"
     ;;
   serve)
     port=${TARNWICK_WEB_PORT:-8000}

@@ -1,7 +1,9 @@
 // tarnwick-floor on a web page: the web desktop's frame loop with nothing
 // composed. Each pass does what the program's loop does around its
 // composition: reads the pointer, presents a blank frame of the back
-// buffer's size, reads the clock twice, pumps the messages and sleeps 1 ms.
+// buffer's size (through the same present, so written to the canvas once
+// per animation frame, as the program's are), reads the clock twice, pumps
+// the messages and sleeps 1 ms.
 // It runs in the program's own page (measure_web.py serves that page with
 // this loaded instead), and a left click ends it as it ends the program.
 #include <memory>

@@ -143,11 +143,17 @@ def read_fps(screen, templates):
     px = screen.grab(4 + 8 * 8, 21)
     if px is None:
         return None
+    return read_counter(lambda x, y: px[y][x] == 0xFFFFFF, templates)
+
+
+def read_counter(white, templates):
+    """The frame-rate text at (4, 4) of a frame whose pixel (x, y) is
+    white where `white(x, y)`; None where no digit is found."""
     digits = ""
     for i in range(7):
         best = None
         for d, cells in templates.items():
-            if all(px[4 + dy][4 + 8 * i + dx] == 0xFFFFFF for dx, dy in cells):
+            if all(white(4 + 8 * i + dx, 4 + dy) for dx, dy in cells):
                 if best is None or len(cells) > len(templates[best]):
                     best = d
         if best is None:

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""The page against its floor, in interleaved rounds in one headless Chromium.
+"""The page against its floor, in interleaved rounds, in each browser engine.
 
-usage: measure_web.py --site DIR [--native DIR] [--rounds N] [--seconds S]
+usage: measure_web.py --site DIR [--today DIR] [--native DIR] [--engine E ...]
+                      [--rounds N] [--seconds S]
 
 Serves the web build DIR on 127.0.0.1 (a port of its own) and measures, in
-one browser run:
+one run of each engine (Chromium, Firefox ESR, WebKitGTK: the browsers of
+tests/e2e-web/browsers.py, all three unless --engine names some):
   - the sleep: a chain of 1 ms timeouts as the program's sleep makes them (a
     message, then a timeout set from its handler) beside a plain chain of
     setTimeout(1) and a chain of messages alone, each with the processor
@@ -12,7 +14,11 @@ one browser run:
   - the loop: in each round, in an order that turns, the program (the page
     as published) and its floor (the same page running bench/floor's
     floor_web.cpp: the same present, pump and sleep, nothing composed) each
-    started by a click and counted for S seconds by their presents;
+    started by a click and counted for S seconds: the loop's frames (its
+    sleeps, one message each), the frames painted (its presents, one per
+    animation frame) and the browser's processor time. With --today, the
+    program and floor of another web build (today's, say) take their turns
+    in the same rounds, served from /today/;
   - ComposeFrame: tarnwick-frame-time.js in the page, beside the native
     build's tarnwick-frame-time (--native, the host build) run between.
 Prints each round and the medians with their ratios.
@@ -23,37 +29,50 @@ import functools
 import http.server
 import os
 import re
-import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
-COUNT_PRESENTS = """
-if (!window.__presents) {
-  window.__presents = 0;
+TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests")
+sys.path[:0] = [os.path.join(TESTS, "e2e-web"), os.path.join(TESTS, "e2e")]
+import browsers  # noqa: E402
+
+# The loop's frames are its sleeps (one message each, web_desktop.js); the
+# frames painted, its presents.
+COUNT = """
+if (!window.__counts) {
+  const c = window.__counts = [0, 0];
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function () {
     put.apply(this, arguments);
-    window.__presents++;
+    c[0]++;
+  };
+  const post = MessagePort.prototype.postMessage;
+  MessagePort.prototype.postMessage = function () {
+    c[1]++;
+    return post.apply(this, arguments);
   };
 }
 """
 
 # n sleeps of 1 ms the way `how` says; resolves to the mean in ms.
 SLEEPS = """
-const n = arguments[0], how = arguments[1], done = arguments[arguments.length - 1];
-const ch = new MessageChannel();
-let left = n;
-const t0 = performance.now();
-const step = () => {
-  if (--left <= 0) done((performance.now() - t0) / n);
-  else if (how === 'timeout') setTimeout(step, 1);
-  else ch.port2.postMessage(0);
-};
-ch.port1.onmessage = how === 'message' ? step : () => setTimeout(step, 1);
-step();
+const n = arguments[0], how = arguments[1];
+return await new Promise(done => {
+  const ch = new MessageChannel();
+  let left = n;
+  const t0 = performance.now();
+  const step = () => {
+    if (--left <= 0) done((performance.now() - t0) / n);
+    else if (how === 'timeout') setTimeout(step, 1);
+    else ch.port2.postMessage(0);
+  };
+  ch.port1.onmessage = how === 'message' ? step : () => setTimeout(step, 1);
+  step();
+});
 """
 
 FRAME_TIME_PAGE = b"""<!doctype html><html><head><link rel='icon' href='data:,'></head><body><script>
@@ -62,14 +81,18 @@ var Module = {arguments: ['--rounds', '31'], print: function (t) { window.__out.
 </script><script src='tarnwick-frame-time.js'></script></body></html>"""
 
 
-def handler_for(site):
-    index = open(os.path.join(site, "index.html"), "rb").read()
-    floor = index.replace(b"tarnwick.js", b"bench/floor/tarnwick-floor.js").replace(
-        b"'tarnwick.wasm'", b"'bench/floor/tarnwick-floor.wasm'")
+def handler_for(site, today):
+    pages = {"/frame-time.html": FRAME_TIME_PAGE}
+    for prefix, folder in (("/", site), ("/today/", today)):
+        if folder is None:
+            continue
+        index = open(os.path.join(folder, "index.html"), "rb").read()
+        pages[prefix + "floor.html"] = index.replace(
+            b"tarnwick.js", b"bench/floor/tarnwick-floor.js").replace(
+            b"'tarnwick.wasm'", b"'bench/floor/tarnwick-floor.wasm'")
 
     class Handler(http.server.SimpleHTTPRequestHandler):
         def do_GET(self):
-            pages = {"/floor.html": floor, "/frame-time.html": FRAME_TIME_PAGE}
             if self.path in pages:
                 body = pages[self.path]
                 self.send_response(200)
@@ -79,6 +102,11 @@ def handler_for(site):
                 self.wfile.write(body)
                 return
             super().do_GET()
+
+        def translate_path(self, path):
+            if today is not None and path.startswith("/today/"):
+                return os.path.join(today, path[len("/today/"):].split("?")[0])
+            return super().translate_path(path)
 
         def log_message(self, *args):
             pass
@@ -111,100 +139,120 @@ def browser_cpu(driver_pid):
     return total
 
 
-def main():
-    ap = argparse.ArgumentParser(description="the web page against its floor")
-    ap.add_argument("--site", required=True)
-    ap.add_argument("--native", help="the host build, for its tarnwick-frame-time")
-    ap.add_argument("--rounds", type=int, default=5)
-    ap.add_argument("--seconds", type=float, default=3)
-    a = ap.parse_args()
-    site = os.path.abspath(a.site)
-    for f in ("index.html", "tarnwick.js", "bench/floor/tarnwick-floor.js", "tarnwick-frame-time.js"):
-        if not os.path.isfile(os.path.join(site, f)):
-            print("measure_web.py: no %s in %s" % (f, site), file=sys.stderr)
-            return 2
-    native = a.native and os.path.join(a.native, "tarnwick-frame-time")
-    if a.rounds < 1 or a.seconds <= 0 or (native and not os.access(native, os.X_OK)):
-        print("measure_web.py: usage: measure_web.py --site DIR [--native DIR] "
-              "[--rounds N] [--seconds S]", file=sys.stderr)
-        return 2
-
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.actions.action_builder import ActionBuilder
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler_for(site))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = "http://127.0.0.1:%d/" % server.server_address[1]
-    o = webdriver.ChromeOptions()
-    for arg in ["--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1600,1200",
-                "--screen-info={1600x1200}"]:
-        o.add_argument(arg)
-    service = Service(shutil.which("chromedriver"))
-    d = webdriver.Chrome(options=o, service=service)
-    d.set_script_timeout(120)
+def measure(engine, url, a, native, work):
+    b = browsers.open_browser(engine, work)
+    pid = b.root_pid()
     try:
-        d.get(url + "frame-time.html")  # a page of the same origin, for the sleeps
-        print("sleep of 1 ms, in a chain:")
+        b.get(url + "frame-time.html")  # a page of the same origin, for the sleeps
+        print("%s, sleep of 1 ms, in a chain:" % engine)
         for name, how, n in (("message, then setTimeout(1)", "channel", 2000),
                              ("setTimeout(1)", "timeout", 2000),
                              ("message alone (no sleep)", "message", 200000)):
-            c0, t0 = browser_cpu(service.process.pid), time.monotonic()
-            ms = d.execute_async_script(SLEEPS, n, how)
-            busy = (browser_cpu(service.process.pid) - c0) / (time.monotonic() - t0)
+            c0, t0 = browser_cpu(pid), time.monotonic()
+            ms = b.wait_js(SLEEPS, n, how)
+            busy = (browser_cpu(pid) - c0) / (time.monotonic() - t0)
             print("  %-28s %.4f ms each (%.0f a second), browser busy %.0f%% of a core"
                   % (name, ms, 1000 / ms, 100 * busy))
 
         def run_page(page):
-            d.get(url + page)
-            d.execute_script(COUNT_PRESENTS)
-            act = ActionBuilder(d, duration=0)
-            act.pointer_action.move_to_location(800, 500).click()
-            act.perform()
+            b.get(url + page)
+            deadline = time.monotonic() + 20
+            while not b.js("const s = document.getElementById('screen');"
+                           "return !s.hidden && /to start/.test(s.innerText);"):
+                if time.monotonic() > deadline:
+                    raise RuntimeError("%s: no start screen" % page)
+                time.sleep(0.05)
+            b.js(COUNT)
+            b.pointer(800, 500, 0)
             time.sleep(0.5)  # started, full screen
-            n0, t0 = d.execute_script("return window.__presents"), time.monotonic()
-            c0 = browser_cpu(service.process.pid)
+            (p0, n0), t0 = b.js("return window.__counts"), time.monotonic()
+            c0 = browser_cpu(pid)
             time.sleep(a.seconds)
-            n = d.execute_script("return window.__presents") - n0
+            p1, n1 = b.js("return window.__counts")
             t = time.monotonic() - t0
-            busy = (browser_cpu(service.process.pid) - c0) / t
-            return n / t, busy
+            busy = (browser_cpu(pid) - c0) / t
+            b.pointer(800, 500, 0)  # the end, before the next page
+            return (n1 - n0) / t, (p1 - p0) / t, busy
 
-        loops = {"program": [], "floor": []}
-        busy = {"program": [], "floor": []}
-        pages = (("program", "index.html"), ("floor", "floor.html"))
+        pages = [("program", "index.html"), ("floor", "floor.html")]
+        if a.today:
+            pages += [("today's program", "today/index.html"),
+                      ("today's floor", "today/floor.html")]
+        loops = {name: [] for name, _ in pages}
         for r in range(a.rounds):
             line = []
-            for i in range(2):
-                name, page = pages[(i + r) % 2]
-                fps, cpu = run_page(page)
+            for i in range(len(pages)):
+                name, page = pages[(i + r) % len(pages)]
+                fps, painted, cpu = run_page(page)
                 loops[name].append(fps)
-                busy[name].append(cpu)
-                line.append("%s %.0f fps (browser busy %.0f%%)" % (name, fps, 100 * cpu))
-            print("round %d: %s" % (r + 1, ", ".join(line)))
-        p, f = statistics.median(loops["program"]), statistics.median(loops["floor"])
-        print("medians: program %.0f fps, floor %.0f fps; program/floor %.2f" % (p, f, p / f))
+                line.append("%s %.0f fps, %.0f painted (browser busy %.0f%%)"
+                            % (name, fps, painted, 100 * cpu))
+            print("round %d: %s" % (r + 1, "; ".join(line)))
+        m = {name: statistics.median(v) for name, v in loops.items()}
+        print("%s medians: program %.0f fps, floor %.0f fps; program/floor %.2f"
+              % (engine, m["program"], m["floor"], m["program"] / m["floor"]))
+        if a.today:
+            print("%s medians, today: program %.0f fps, floor %.0f fps; program/floor %.2f; "
+                  "program against today's %.2f, floor against today's %.2f"
+                  % (engine, m["today's program"], m["today's floor"],
+                     m["today's program"] / m["today's floor"],
+                     m["program"] / m["today's program"], m["floor"] / m["today's floor"]))
 
         compose = {"wasm": [], "native": []}
         for r in range(a.rounds):
-            d.get(url + "frame-time.html")
+            b.get(url + "frame-time.html")
             deadline = time.monotonic() + 120
-            while not d.execute_script("return window.__out.length") and time.monotonic() < deadline:
+            while not b.js("return window.__out.length") and time.monotonic() < deadline:
                 time.sleep(0.1)
-            out = d.execute_script("return window.__out.join('\\n')")
+            out = b.js("return window.__out.join('\\n')")
             compose["wasm"].append(float(re.search(r"ComposeFrame ([0-9.]+) us", out).group(1)))
             if native:
                 out = subprocess.run([native, "--rounds", "31"], check=True, capture_output=True,
                                      text=True).stdout
-                compose["native"].append(float(re.search(r"ComposeFrame ([0-9.]+) us", out).group(1)))
+                compose["native"].append(
+                    float(re.search(r"ComposeFrame ([0-9.]+) us", out).group(1)))
         w = statistics.median(compose["wasm"])
         if compose["native"]:
             n = statistics.median(compose["native"])
-            print("ComposeFrame: wasm in the page %.1f us, native %.1f us; wasm/native %.2f "
-                  "(medians of %d runs each, turn about)" % (w, n, w / n, a.rounds))
+            print("%s ComposeFrame: wasm in the page %.1f us, native %.1f us; wasm/native %.2f "
+                  "(medians of %d runs each, turn about)" % (engine, w, n, w / n, a.rounds))
         else:
-            print("ComposeFrame: wasm in the page %.1f us (median of %d runs)" % (w, a.rounds))
+            print("%s ComposeFrame: wasm in the page %.1f us (median of %d runs)"
+                  % (engine, w, a.rounds))
     finally:
-        d.quit()
+        b.close()
+
+
+def main():
+    ap = argparse.ArgumentParser(description="the web page against its floor")
+    ap.add_argument("--site", required=True)
+    ap.add_argument("--today", help="another web build, measured in the same rounds")
+    ap.add_argument("--native", help="the host build, for its tarnwick-frame-time")
+    ap.add_argument("--engine", action="append", choices=browsers.ENGINES)
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--seconds", type=float, default=3)
+    a = ap.parse_args()
+    site = os.path.abspath(a.site)
+    a.today = a.today and os.path.abspath(a.today)
+    for folder in filter(None, (site, a.today)):
+        for f in ("index.html", "tarnwick.js", "bench/floor/tarnwick-floor.js",
+                  "tarnwick-frame-time.js"):
+            if not os.path.isfile(os.path.join(folder, f)):
+                print("measure_web.py: no %s in %s" % (f, folder), file=sys.stderr)
+                return 2
+    native = a.native and os.path.join(a.native, "tarnwick-frame-time")
+    if a.rounds < 1 or a.seconds <= 0 or (native and not os.access(native, os.X_OK)):
+        print("measure_web.py: usage: measure_web.py --site DIR [--today DIR] [--native DIR] "
+              "[--engine E ...] [--rounds N] [--seconds S]", file=sys.stderr)
+        return 2
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler_for(site, a.today))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = "http://127.0.0.1:%d/" % server.server_address[1]
+    try:
+        for engine in a.engine or browsers.ENGINES:
+            with tempfile.TemporaryDirectory(prefix="tarnwick-measure-web-") as work:
+                measure(engine, url, a, native, work)
+    finally:
         server.shutdown()
     return 0
 

@@ -1,27 +1,31 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 #include <unistd.h>
 
 #include <signal.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <utility>
 
+#include "platform/sdl/mode_switch.h"
 #include "platform/sdl/present.h"
+#include "platform/sdl/randr_modes.h"
+#include "platform/sdl/sdl_modes.h"
 #include "platform/sdl/start.h"
 #include "platform/sdl/video_driver.h"
+#include "platform/sdl/window_system.h"
 #include "platform/wayland/probe.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/guardian.h"
@@ -81,28 +85,6 @@ int16_t ButtonCode(uint8_t sdl_button) {
   }
 }
 
-DevMode ToDevMode(const x11::ModeInfo& m) {
-  DevMode d;
-  d.dmSize = sizeof(DevMode);
-  d.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
-  d.dmBitsPerPel = 32;
-  d.dmPelsWidth = m.width;
-  d.dmPelsHeight = m.height;
-  d.dmDisplayFrequency = static_cast<uint32_t>(std::lround(m.rate));
-  return d;
-}
-
-DevMode ToDevMode(const SDL_DisplayMode& m) {
-  DevMode d;
-  d.dmSize = sizeof(DevMode);
-  d.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
-  d.dmBitsPerPel = SDL_BYTESPERPIXEL(m.format) * 8u;
-  d.dmPelsWidth = static_cast<uint32_t>(m.w);
-  d.dmPelsHeight = static_cast<uint32_t>(m.h);
-  d.dmDisplayFrequency = static_cast<uint32_t>(m.refresh_rate);
-  return d;
-}
-
 // A 32-bit ARGB cursor image of the icon: transparent where its AND mask is
 // set, its colour elsewhere.
 SDL_Cursor* MakeCursor(const unsigned char* ico, unsigned long size, std::string* error) {
@@ -134,6 +116,30 @@ SDL_Cursor* MakeCursor(const unsigned char* ico, unsigned long size, std::string
   return cursor;
 }
 
+// The SDL window's part in a stop (Ctrl+Z).
+class SdlStoppingWindow final : public StoppingWindow {
+ public:
+  explicit SdlStoppingWindow(SDL_Window* window) : window_(window) {}
+  void Hide() override { SDL_HideWindow(window_); }
+  void Show() override { SDL_ShowWindow(window_); }
+  void Stop() override {
+    std::fflush(nullptr);
+    // Stopped as SIGTSTP stops a process, so that the shell sees it stop;
+    // the handler is back once continued.
+    struct sigaction dfl {
+    }, old{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &old);
+    kill(getpid(), SIGTSTP);
+    sigaction(SIGTSTP, &old, nullptr);
+    g_stop_signal = 0;
+  }
+
+ private:
+  SDL_Window* window_;
+};
+
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::string* error) {
@@ -148,9 +154,13 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::st
   b->verbose_ = VerboseStart();
   b->StartGuardian(env, choice);
   if (!b->StartVideo(start, error)) return nullptr;
-  b->OpenMonitors(env);
+  std::unique_ptr<x11::Monitors> monitors = b->OpenMonitors(env);
   b->PreparePresent();
-  if (!b->MakeWindow(settings, error)) return nullptr;
+  if (!b->MakeWindow(settings, monitors.get(), error)) return nullptr;
+  if (monitors != nullptr)
+    b->modes_ = std::make_unique<RandrModes>(std::move(monitors), b->window_, &b->guardian_);
+  else
+    b->modes_ = std::make_unique<SdlModes>(b->window_, &b->guardian_, settings.centred);
   return b;
 }
 
@@ -192,20 +202,21 @@ bool SdlBackend::StartVideo(const VideoStart& start, std::string* error) {
   return true;
 }
 
-void SdlBackend::OpenMonitors(const DriverEnvironment& env) {
+std::unique_ptr<x11::Monitors> SdlBackend::OpenMonitors(const DriverEnvironment& env) {
   if (!x11_) {
     Note("mode switch: SDL's (SDL does not run the window on X11)");
-    return;
+    return nullptr;
   }
   std::string why;
-  monitors_ = x11::Monitors::Open(env.display, &why);
-  if (monitors_ == nullptr) {
+  std::unique_ptr<x11::Monitors> monitors = x11::Monitors::Open(env.display, &why);
+  if (monitors == nullptr) {
     Note("mode switch: SDL's (" + why + ")");
-    return;
+    return nullptr;
   }
   // Naming the monitor asks the server: only for a note that is printed.
   if (verbose_)
-    Note("mode switch: RandR, on the monitor " + monitors_->Name() + " (under the pointer)");
+    Note("mode switch: RandR, on the monitor " + monitors->Name() + " (under the pointer)");
+  return monitors;
 }
 
 void SdlBackend::PreparePresent() {
@@ -218,17 +229,17 @@ void SdlBackend::PreparePresent() {
   if (x11_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
-bool SdlBackend::MakeWindow(const WindowSpec& settings, std::string* error) {
+bool SdlBackend::MakeWindow(const WindowSpec& settings, x11::Monitors* monitors,
+                            std::string* error) {
   back_color_ = settings.back_color;
   width_ = settings.width;
   height_ = settings.height;
-  centred_ = settings.centred;
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
   int x = settings.centred ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED, y = x;
   // Centred on the program's monitor, the one that is switched.
-  if (monitors_ != nullptr && settings.centred)
-    if (const std::optional<x11::Rect> area = monitors_->Area(0, 0)) {
+  if (monitors != nullptr && settings.centred)
+    if (const std::optional<x11::Rect> area = monitors->Area(0, 0)) {
       x = area->x + (area->width - settings.width) / 2;
       y = area->y + (area->height - settings.height) / 2;
     }
@@ -252,10 +263,11 @@ bool SdlBackend::MakeWindow(const WindowSpec& settings, std::string* error) {
 SdlBackend::~SdlBackend() { Close(); }
 
 void SdlBackend::Close() {
-  // The recorded layout back first, then the pointers and the window (the
+  // The desktop's mode back first, then the pointers and the window (the
   // blank pointer goes with it), then SDL, which puts back a display mode
   // that it still holds.
-  if (monitors_ != nullptr) monitors_->Restore(&guardian_);
+  if (modes_ != nullptr) modes_->Restore();
+  modes_.reset();
   if (cursor_ != nullptr) SDL_FreeCursor(cursor_);
   cursor_ = nullptr;
   if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
@@ -264,23 +276,6 @@ void SdlBackend::Close() {
   window_ = nullptr;
   SDL_Quit();
   guardian_.Restored();
-}
-
-void SdlBackend::CoverDesktop() {
-  // Placed and sized over the display first: without a window manager the
-  // full-screen request alone leaves the window as it is.
-  SDL_Rect bounds;
-  if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) &&
-      SDL_GetDisplayBounds(DisplayIndex(), &bounds) == 0) {
-    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-    SDL_SetWindowSize(window_, bounds.w, bounds.h);
-  }
-  SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
-
-int SdlBackend::DisplayIndex() const {
-  const int i = SDL_GetWindowDisplayIndex(window_);
-  return i < 0 ? 0 : i;
 }
 
 void SdlBackend::PaintBackColour() {
@@ -306,9 +301,8 @@ void SdlBackend::ShowWindow() {
 
 void SdlBackend::OpenShmPresent() {
   std::string why = "SDL does not run the window on X11";
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+  const SDL_SysWMinfo info = WindowSystemInfo(window_);
+  if (info.subsystem == SDL_SYSWM_X11)
     shm_ = x11::ShmPresent::Open(DisplayString(info.info.x11.display), info.info.x11.window, &why);
   Note(shm_ != nullptr ? "present: shared memory" : "present: SDL's window surface (" + why + ")");
 }
@@ -336,10 +330,8 @@ void SdlBackend::Present(const Surface& frame) {
 
 void SdlBackend::CheckConnection() {
   if (!wayland_) return;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_WAYLAND &&
-      wayland::ConnectionLost(info.info.wl.display)) {
+  const SDL_SysWMinfo info = WindowSystemInfo(window_);
+  if (info.subsystem == SDL_SYSWM_WAYLAND && wayland::ConnectionLost(info.info.wl.display)) {
     std::fprintf(stderr, "tarnwick: lost the connection to the Wayland compositor\n");
     std::fflush(nullptr);
     _exit(1);
@@ -391,34 +383,13 @@ double SdlBackend::SecondsSinceMidnight() {
          static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-void SdlBackend::Suspend() {
-  const bool switched = monitors_ != nullptr && monitors_->Switched();
-  if (switched) monitors_->Restore(&guardian_);
-  SDL_HideWindow(window_);
-  std::fflush(nullptr);
-  // Stopped as SIGTSTP stops a process, so that the shell sees it stop;
-  // the handler is back once continued.
-  struct sigaction dfl {
-  }, old{};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(SIGTSTP, &dfl, &old);
-  kill(getpid(), SIGTSTP);
-  sigaction(SIGTSTP, &old, nullptr);
-  // Continued (SIGCONT). The layout is recorded afresh: the user may have
-  // changed it meanwhile.
-  g_stop_signal = 0;
-  if (switched) monitors_->Switch(set_w_, set_h_, &guardian_);
-  SDL_ShowWindow(window_);
-  if (monitors_ != nullptr) CoverMonitor();
-}
-
 void SdlBackend::PumpMessages() {
   if (g_stop_signal != 0) {
     g_stop_signal = 0;
-    Suspend();
+    SdlStoppingWindow window(window_);
+    StopAndContinue(*modes_, window);
   }
-  if (monitors_ != nullptr && monitors_->TakeChanges()) CoverMonitor();
+  if (modes_->TakeChanges()) modes_->Cover();
   if (g_end_signal != 0 && events_ != nullptr) {
     g_end_signal = 0;
     events_->Unload(0);
@@ -470,122 +441,11 @@ void SdlBackend::SleepEx(uint32_t milliseconds, bool /*alertable*/) {
 }
 
 int SdlBackend::EnumDisplaySettingsA(const char* /*device*/, uint32_t mode_number, DevMode* mode) {
-  if (monitors_ != nullptr) {
-    if (mode_number == ENUM_CURRENT_SETTINGS) {
-      const std::optional<x11::ModeInfo> now = monitors_->CurrentMode();
-      if (!now) return 0;
-      *mode = ToDevMode(*now);
-      return 1;
-    }
-    if (mode_number == 0 || modes_.empty()) modes_ = monitors_->Modes();
-    if (mode_number >= modes_.size()) return 0;
-    *mode = ToDevMode(modes_[mode_number]);
-    return 1;
-  }
-  SDL_DisplayMode m;
-  const int display = DisplayIndex();
-  if (mode_number == ENUM_CURRENT_SETTINGS) {
-    if (SDL_GetCurrentDisplayMode(display, &m) != 0) return 0;
-  } else {
-    const int count = SDL_GetNumDisplayModes(display);
-    if (count < 0 || mode_number >= static_cast<uint32_t>(count)) return 0;
-    if (SDL_GetDisplayMode(display, static_cast<int>(mode_number), &m) != 0) return 0;
-  }
-  *mode = ToDevMode(m);
-  return 1;
-}
-
-int32_t SdlBackend::ChangeMonitorMode(const DevMode& mode) {
-  const std::optional<x11::ModeInfo> now = monitors_->CurrentMode();
-  const uint32_t w = (mode.dmFields & DM_PELSWIDTH) ? mode.dmPelsWidth : (now ? now->width : 0);
-  const uint32_t h = (mode.dmFields & DM_PELSHEIGHT) ? mode.dmPelsHeight : (now ? now->height : 0);
-  if (desktop_size_ && *desktop_size_ == std::pair{w, h}) {
-    monitors_->Restore(&guardian_);
-    return DISP_CHANGE_SUCCESSFUL;
-  }
-  if (!desktop_size_ && now) desktop_size_ = std::pair{now->width, now->height};
-  set_w_ = w;
-  set_h_ = h;
-  const int32_t status = monitors_->Switch(w, h, &guardian_);
-  CoverMonitor();
-  return status;
-}
-
-void SdlBackend::CoverMonitor() {
-  int x = 0, y = 0, w = 0, h = 0;
-  SDL_GetWindowPosition(window_, &x, &y);
-  SDL_GetWindowSize(window_, &w, &h);
-  const std::optional<x11::Rect> area = monitors_->Area(x + w / 2, y + h / 2);
-  if (!area) return;
-  if (x != area->x || y != area->y) SDL_SetWindowPosition(window_, area->x, area->y);
-  if (w != area->width || h != area->height) SDL_SetWindowSize(window_, area->width, area->height);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
-    x11::AskFullScreen(info.info.x11.display, info.info.x11.window,
-                       (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0);
+  return modes_->Enumerate(mode_number, mode);
 }
 
 int32_t SdlBackend::ChangeDisplaySettingsA(DevMode* mode, uint32_t /*flags*/) {
-  if (monitors_ != nullptr) return ChangeMonitorMode(*mode);
-  const int display = DisplayIndex();
-  SDL_DisplayMode desktop;
-  if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) return DISP_CHANGE_FAILED;
-  SDL_DisplayMode current;
-  if (SDL_GetCurrentDisplayMode(display, &current) != 0) current = desktop;
-  const int w = (mode->dmFields & DM_PELSWIDTH) ? static_cast<int>(mode->dmPelsWidth) : current.w;
-  const int h = (mode->dmFields & DM_PELSHEIGHT) ? static_cast<int>(mode->dmPelsHeight) : current.h;
-
-  if (w == desktop.w && h == desktop.h) {
-    // Back to the desktop: leaving full screen alone does not restore the
-    // mode on every server, setting the window's mode to the desktop's does.
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
-      SDL_SetWindowDisplayMode(window_, &desktop);
-      SDL_SetWindowFullscreen(window_, 0);
-      if (centred_)
-        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-    }
-    guardian_.Restored();
-    return DISP_CHANGE_SUCCESSFUL;
-  }
-
-  // Only a mode the display lists, of exactly this size; the platform picks
-  // depth and refresh.
-  SDL_DisplayMode chosen{};
-  bool found = false;
-  const int count = SDL_GetNumDisplayModes(display);
-  for (int i = 0; i < count && !found; ++i) {
-    SDL_DisplayMode m;
-    if (SDL_GetDisplayMode(display, i, &m) == 0 && m.w == w && m.h == h) {
-      chosen = m;
-      found = true;
-    }
-  }
-  if (!found) {
-    // The display has no such mode: cover it at its own size instead, and
-    // the present shows the frame scaled up and centred on black.
-    CoverDesktop();
-    return DISP_CHANGE_BADMODE;
-  }
-
-  // A window of the mode's size, centred on it, starts at the display's
-  // top-left corner. Move it there while it is still an ordinary window:
-  // once it is full screen SDL no longer moves it, and without a window
-  // manager nothing else does.
-  SDL_Rect bounds;
-  if (SDL_GetDisplayBounds(display, &bounds) != 0) bounds = SDL_Rect{0, 0, 0, 0};
-  if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN))
-    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-  if (SDL_SetWindowDisplayMode(window_, &chosen) != 0) {
-    CoverDesktop();
-    return DISP_CHANGE_FAILED;
-  }
-  // Told first: should the process die during the switch, the guardian
-  // finds the screen at the program's mode or still at the desktop's.
-  guardian_.Switched(desktop.w, desktop.h, chosen.w, chosen.h);
-  if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) return DISP_CHANGE_FAILED;
-  return DISP_CHANGE_SUCCESSFUL;
+  return ChangeMode(*modes_, *mode);
 }
 
 }  // namespace tw::sdl

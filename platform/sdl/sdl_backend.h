@@ -1,18 +1,15 @@
 // The desktop through SDL2: the window, its pointer image, the present, the
-// message pump, the pointer, the clock and the display mode.
+// message pump, the pointer and the clock. The display mode is a
+// ModeSwitch's (mode_switch.h), which Open picks.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/present_geometry.h"
 #include "platform/x11/guardian.h"
-#include "platform/x11/layout.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -27,6 +24,7 @@ namespace tw::sdl {
 struct DriverEnvironment;
 struct DriverChoice;
 struct VideoStart;
+class ModeSwitch;
 
 class SdlBackend : public Backend {
  public:
@@ -37,7 +35,8 @@ class SdlBackend : public Backend {
   //
   // On X11 with RandR 1.2 the display mode is the program's own business:
   // the window goes on the monitor under the pointer, and that monitor alone
-  // is switched (x11/monitors.h); elsewhere SDL switches the mode.
+  // is switched (randr_modes.h); elsewhere SDL switches the mode
+  // (sdl_modes.h).
   //
   // With TARNWICK_VERBOSE set (to anything but 0) the start-up says on
   // stderr what it chose, a line each: whether the guardian watches the X
@@ -63,40 +62,30 @@ class SdlBackend : public Backend {
 
  private:
   SdlBackend() = default;
-  // Puts the recorded layout back and closes the window and SDL; what the
+  // Puts the desktop's mode back and closes the window and SDL; what the
   // destructor and EndProcess both do.
   void Close();
   // The jobs of Open after its hints and its choice of drivers, in their
   // order: the guardian, forked before SDL starts; SDL's video on the chosen
   // drivers; the program's monitor through RandR, where the X server has
   // RandR 1.2; SDL's half of the present, which must be set before the
-  // window is made; the window and its pointer.
+  // window is made; the window and its pointer. Open then makes the mode
+  // switch, RandR's on that monitor or SDL's.
   void StartGuardian(const DriverEnvironment& env, const DriverChoice& choice);
   bool StartVideo(const VideoStart& start, std::string* error);
-  void OpenMonitors(const DriverEnvironment& env);
+  // The program's monitor, or null where SDL is to switch the mode; the
+  // window is centred on it.
+  std::unique_ptr<x11::Monitors> OpenMonitors(const DriverEnvironment& env);
   void PreparePresent();
-  bool MakeWindow(const WindowSpec& settings, std::string* error);
+  bool MakeWindow(const WindowSpec& settings, x11::Monitors* monitors, std::string* error);
   // The present's other half, at the first frame: the shared-memory present
   // where SDL runs the window on X11 and the server allows it, SDL's window
   // surface otherwise.
   void OpenShmPresent();
   // One line of the start-up's notes, when they are asked for.
   void Note(const std::string& text) const;
-  int DisplayIndex() const;
   // Where a frame goes in the window as large as it is now.
   PresentGeometry Placement() const;
-  // Full screen at the desktop's own size, where the mode cannot change.
-  void CoverDesktop();
-  // The display mode through RandR on the program's monitor: a request for
-  // the size it had at the first request puts the recorded layout back,
-  // any other switches it.
-  int32_t ChangeMonitorMode(const DevMode& mode);
-  // The window over the program's monitor as it is now (after a switch, a
-  // refused one, or a change someone else made).
-  void CoverMonitor();
-  // Ctrl+Z: the desktop back, the window out of the way, stopped; when
-  // continued, switched again and shown.
-  void Suspend();
   // The system's arrow over the black around the picture, the blank
   // pointer over the picture.
   void ShowSystemPointer(bool show);
@@ -113,17 +102,12 @@ class SdlBackend : public Backend {
   Colour back_color_ = 0;
   int width_ = 0;
   int height_ = 0;
-  bool centred_ = false;
   bool presented_ = false;  // a frame has reached the window
   bool x11_ = false;        // SDL runs on its X11 driver
   bool wayland_ = false;    // SDL runs on its Wayland driver
   x11::Guardian guardian_;  // puts the X display's mode back if the process dies
-  // The program's monitor where RandR 1.2 can set its mode; null elsewhere.
-  std::unique_ptr<x11::Monitors> monitors_;
-  std::vector<x11::ModeInfo> modes_;  // its modes, as listed at mode number 0
-  // Its size at the first mode request: a later request for it is the way back.
-  std::optional<std::pair<uint32_t, uint32_t>> desktop_size_;
-  uint32_t set_w_ = 0, set_h_ = 0;  // the size it was last switched to
+  // The display mode's switch, through RandR or SDL; made with the window.
+  std::unique_ptr<ModeSwitch> modes_;
   // The X11 shared-memory present, tried at the first frame; null where the
   // window is not on a local X display with MIT-SHM, or once it has failed.
   std::unique_ptr<x11::ShmPresent> shm_;

@@ -89,7 +89,7 @@ VideoStart PrepareVideoStart() {
 
 bool InitVideo(const VideoStart& start, std::string* error) {
   if (!StartSdl(start)) {
-    *error = NoDisplayText(start.env);
+    *error = VideoStartError(start.env, SDL_GetError());
     return false;
   }
   if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()) && !start.choice.user_list) {

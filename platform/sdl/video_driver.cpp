@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace tw::sdl {
 namespace {
@@ -73,6 +74,15 @@ std::string NoDisplayText(const DriverEnvironment& env) {
     why += (why.empty() ? "" : ", and ") + std::string("the Wayland display ") + wl +
            " does not answer";
   return "no graphical display found (" + why + ")";
+}
+
+std::string VideoStartError(const DriverEnvironment& env, const std::string& sdl_error) {
+  static constexpr std::string_view kNotAvailable = " not available";
+  if (sdl_error == "No available video device" ||
+      std::string_view(sdl_error).ends_with(kNotAvailable))
+    return NoDisplayText(env);
+  if (sdl_error.empty()) return "cannot start SDL's video (SDL gives no reason)";
+  return "cannot start SDL's video: " + sdl_error;
 }
 
 bool IsHeadlessDriver(const char* name) {

@@ -49,9 +49,15 @@ DriverChoice ChooseVideoDriver(const DriverEnvironment& env,
                                const wayland::Probe& compositor);
 
 // Why no display could be opened, in plain words: the one line when no
-// driver is left to try, when SDL cannot start, or when it started one that
-// shows nothing that the user did not name.
+// driver is left to try, when none of those SDL tried reaches its display,
+// or when SDL started one that shows nothing that the user did not name.
 std::string NoDisplayText(const DriverEnvironment& env);
+
+// The one line when SDL's video does not start, from what SDL said
+// (SDL_GetError): where no driver SDL tried could reach its display (SDL
+// says "<drivers> not available" or "No available video device"),
+// NoDisplayText; where SDL failed for any other reason, SDL's own words.
+std::string VideoStartError(const DriverEnvironment& env, const std::string& sdl_error);
 
 // SDL's stand-ins for a display: they start without one and show nothing.
 // A null name (no driver) counts as one.

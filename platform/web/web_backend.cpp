@@ -1,6 +1,5 @@
 #include "platform/web/web_backend.h"
 
-#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -9,42 +8,42 @@
 
 // The page's side, in web_desktop.js.
 extern "C" {
-int tw_web_open(double* pointer_x, double* pointer_y);
+int tw_web_open(double* pointer_x, double* pointer_y,
+                void (*on_pointer)(void* user, int phase, int kind, int id, int button, int shift,
+                                   double x, double y, double ms),
+                void* user);
+void tw_web_close();
 void tw_web_show(int red, int green, int blue);
 double tw_web_measure(double* css_width, double* css_height);
 void tw_web_place(double left, double top, double width, double height);
 void tw_web_present(const void* pixels, int width, int height);
 int tw_web_fullscreen(int on);
 double tw_web_seconds_since_midnight();
-void tw_web_sleep(int milliseconds);
+int tw_web_sleep(int milliseconds);
 void tw_web_end(int status);
 }
 
 namespace tw::web {
 namespace {
 
-int16_t ShiftState(const EmscriptenMouseEvent& e) {
-  return static_cast<int16_t>((e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0));
-}
-
-EM_BOOL OnDown(int, const EmscriptenMouseEvent* e, void* user) {
-  static_cast<WebBackend*>(user)->OnMouseDown(e->button, static_cast<double>(e->clientX),
-                                              static_cast<double>(e->clientY), ShiftState(*e));
-  // Handled: no text selection, no middle-button scrolling.
-  return EM_TRUE;
-}
-
-EM_BOOL OnMove(int, const EmscriptenMouseEvent* e, void* user) {
-  static_cast<WebBackend*>(user)->OnMouseMove(static_cast<double>(e->clientX),
-                                              static_cast<double>(e->clientY));
-  return EM_FALSE;
+void TakePointer(void* user, int phase, int kind, int id, int button, int shift, double x, double y,
+                 double ms) {
+  PointerEvent e;
+  e.phase = static_cast<PointerPhase>(phase);
+  e.kind = static_cast<PointerKind>(kind);
+  e.id = id;
+  e.button = button;
+  e.css_x = x;
+  e.css_y = y;
+  e.ms = ms;
+  static_cast<WebBackend*>(user)->OnPointer(e, static_cast<int16_t>(shift));
 }
 
 }  // namespace
 
 std::unique_ptr<WebBackend> WebBackend::Open(const WindowSpec& settings, std::string* error) {
   std::unique_ptr<WebBackend> b(new WebBackend);
-  if (tw_web_open(&b->pointer_x_, &b->pointer_y_) == 0) {
+  if (tw_web_open(&b->pointer_x_, &b->pointer_y_, TakePointer, b.get()) == 0) {
     *error = "the page has no canvas to draw on";
     return nullptr;
   }
@@ -52,14 +51,12 @@ std::unique_ptr<WebBackend> WebBackend::Open(const WindowSpec& settings, std::st
   b->width_ = std::max(settings.width, 1);
   b->height_ = std::max(settings.height, 1);
   b->image_.assign(static_cast<size_t>(b->width_) * static_cast<size_t>(b->height_), 0);
-  // On the document, not the canvas: the black around the picture counts
-  // too, and the pointer is followed past the picture's edge.
-  emscripten_set_mousedown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, b.get(), EM_TRUE, OnDown);
-  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, b.get(), EM_TRUE, OnMove);
+  b->seen_x_ = b->pointer_x_;
+  b->seen_y_ = b->pointer_y_;
   return b;
 }
 
-WebBackend::~WebBackend() { emscripten_html5_remove_all_event_listeners(); }
+WebBackend::~WebBackend() { tw_web_close(); }
 
 void WebBackend::Place() {
   double w = 0, h = 0;
@@ -80,6 +77,11 @@ void WebBackend::ShowWindow() {
 }
 
 void WebBackend::Present(const Surface& frame) {
+  // Only the frame composed at the start of an animation frame is painted;
+  // the canvas keeps it until the next one. Writing the canvas more often
+  // shows nothing more, and WebKit's compositor has been seen to fail on it.
+  if (!painting_) return;
+  painting_ = false;
   // Where the stage is now: the page may have gone full screen, left it,
   // been resized or zoomed since the last frame.
   Place();
@@ -97,9 +99,9 @@ void WebBackend::UnloadWindow() {
 }
 
 void WebBackend::EndProcess(int status) {
-  // Nothing of this run may be heard from again: its listeners go, and the
-  // page is told that it has ended. tw_web_end does not come back.
-  emscripten_html5_remove_all_event_listeners();
+  // Nothing of this run may be heard from again: its listeners and its
+  // frame clock go, and the page is told that it has ended. tw_web_end does
+  // not come back.
   presses_.clear();
   for (;;) tw_web_end(status);
 }
@@ -112,15 +114,13 @@ bool WebBackend::GetCursorPos(Point* p) {
 
 double WebBackend::SecondsSinceMidnight() { return tw_web_seconds_since_midnight(); }
 
-void WebBackend::OnMouseDown(int dom_button, double css_x, double css_y, int16_t shift) {
-  pointer_x_ = css_x;
-  pointer_y_ = css_y;
-  presses_.push_back(Press{ButtonCode(dom_button), shift, css_x, css_y});
-}
-
-void WebBackend::OnMouseMove(double css_x, double css_y) {
-  pointer_x_ = css_x;
-  pointer_y_ = css_y;
+void WebBackend::OnPointer(const PointerEvent& e, int16_t shift) {
+  const PointerOutcome o = input_.Take(e);
+  if (o.moves) {
+    seen_x_ = o.css_x;
+    seen_y_ = o.css_y;
+  }
+  if (o.presses) presses_.push_back(Press{ButtonCode(o.button), shift, o.css_x, o.css_y});
 }
 
 void WebBackend::PumpMessages() {
@@ -136,7 +136,16 @@ void WebBackend::PumpMessages() {
 }
 
 void WebBackend::SleepEx(uint32_t milliseconds, bool /*alertable*/) {
-  tw_web_sleep(static_cast<int>(std::min<uint32_t>(milliseconds, 0x7FFFFFFF)));
+  painting_ = tw_web_sleep(static_cast<int>(std::min<uint32_t>(milliseconds, 0x7FFFFFFF))) != 0;
+  // The pointer moves for the loop when a frame is to be painted: it is then
+  // where the browser last saw it, and the frame painted is the one
+  // composed just after the move, with the trail. Some browsers pass moves
+  // on in the middle of a display frame; a position taken then would be two
+  // frames old, without a trail, by the time of the paint.
+  if (painting_) {
+    pointer_x_ = seen_x_;
+    pointer_y_ = seen_y_;
+  }
 }
 
 int WebBackend::EnumDisplaySettingsA(const char* /*device*/, uint32_t mode_number, DevMode* mode) {

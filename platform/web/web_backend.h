@@ -1,7 +1,8 @@
 // The desktop of a web page: the page's canvas as the window, inside a stage
-// element that covers the page and goes full screen; the mouse from the
-// document's events (Emscripten's HTML5 API); the present, full screen, the
-// sleep and the end through the few JavaScript functions of web_desktop.js.
+// element that covers the page and goes full screen; the pointer (mouse, pen
+// or touch) from the page's Pointer Events, read as web_input.h says; the
+// frame clock, the present, full screen, the sleep and the end through the
+// few JavaScript functions of web_desktop.js.
 // The page (index.html) hands its elements over as Module.canvas and
 // Module.stage and hears of the end through Module.onEnd.
 #pragma once
@@ -13,13 +14,14 @@
 
 #include "platform/backend.h"
 #include "platform/present_geometry.h"
+#include "platform/web/web_input.h"
 #include "platform/web/web_layout.h"
 
 namespace tw::web {
 
 class WebBackend : public Backend {
  public:
-  // Takes the page's canvas and starts listening to the mouse. Returns null
+  // Takes the page's canvas and starts listening to the pointer. Returns null
   // with a one-line `error` when the page gives no canvas to draw on.
   static std::unique_ptr<WebBackend> Open(const WindowSpec& settings, std::string* error);
   ~WebBackend() override;
@@ -38,9 +40,8 @@ class WebBackend : public Backend {
   int EnumDisplaySettingsA(const char* device, uint32_t mode_number, DevMode* mode) override;
   int32_t ChangeDisplaySettingsA(DevMode* mode, uint32_t flags) override;
 
-  // From the document's mouse events, between the loop's frames.
-  void OnMouseDown(int dom_button, double css_x, double css_y, int16_t shift);
-  void OnMouseMove(double css_x, double css_y);
+  // From the page's pointer events, between the loop's frames.
+  void OnPointer(const PointerEvent& e, int16_t shift);
 
  private:
   WebBackend() = default;
@@ -57,7 +58,10 @@ class WebBackend : public Backend {
   int32_t width_ = 640, height_ = 480;
   StageLayout layout_;
   bool placed_ = false;
-  double pointer_x_ = 0, pointer_y_ = 0;  // CSS pixels of the stage
+  PointerInput input_;
+  double pointer_x_ = 0, pointer_y_ = 0;  // CSS pixels of the stage, as the loop sees it
+  double seen_x_ = 0, seen_y_ = 0;        // and as the page last saw it
+  bool painting_ = false;                 // the frame being composed is painted
   std::vector<Press> presses_;            // waiting for PumpMessages
   std::vector<uint32_t> image_;           // what the canvas is given, opaque
 };

@@ -1,14 +1,14 @@
 #include "platform/win32/display_guard.h"
 
-#include "display/guard_decision.h"
-
-#include "platform/win32/windows_api.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+
+#include "platform/guard_decision.h"
+
+#include "platform/win32/windows_api.h"
 
 namespace tw::win32 {
 namespace {

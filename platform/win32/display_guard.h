@@ -1,6 +1,6 @@
 // The display guard on Windows: a second copy of the program that waits for
 // this process to end and then applies the guard's rule of
-// display/guard_decision.h: the desktop's mode is put back if the display is
+// platform/guard_decision.h: the desktop's mode is put back if the display is
 // still at the program's, with one line on stderr. It watches the monitor
 // the program switched and puts back its whole mode, refresh included. The system drops a
 // full-screen program's mode by itself when the process ends; Wine does not

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <string>
 
-#include "display/guard_decision.h"
+#include "platform/guard_decision.h"
 #include "platform/x11/layout.h"
 #include "platform/x11/randr.h"
 
@@ -30,8 +30,9 @@ namespace {
 struct Watch {
   bool switched = false;  // at the program's mode, not yet told it is back
   ScreenSize desktop, set;
-  // With RandR 1.2: the layout before the switch and the CRTC switched.
-  std::optional<ScreenLayout> layout;
+  // With RandR 1.2: what the switch changed, as it was, and the CRTC
+  // switched.
+  std::optional<SwitchRecord> layout;
   uint32_t crtc = 0;
   int signal = 0;       // the fatal signal the program reported, if any
   bool exited = false;  // the program called exit() without restoring
@@ -64,7 +65,7 @@ void Apply(const std::string& line, Watch* w) {
   std::string tag, rest;
   if (in >> tag >> n.crtc >> n.desktop.width >> n.desktop.height >> n.set.width >> n.set.height &&
       tag == "M" && std::getline(in, rest)) {
-    n.layout = DecodeLayout(rest);
+    n.layout = DecodeRecord(rest);
     n.switched = n.layout.has_value();
     if (n.switched) *w = std::move(n);
   }
@@ -166,18 +167,11 @@ ProgramEnd HowItEnded(const Watch& w, pid_t program) {
 extern "C" int QuietIoError(Display*) { _exit(0); }
 extern "C" int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
-// The guard's rule on the program's monitor; the restore puts the whole
-// recorded layout back.
-std::string RestoreLayout(Randr& randr, const Watch& w, const ProgramEnd& how) {
-  return GuardDisplay(how, randr.ShownSize(w.crtc), w.desktop, w.set,
-                      [&] { return randr.Apply(*w.layout); });
-}
-
 // Applies the guard's rule to the screen through RandR. Returns the line
 // to say, or an empty text when there was nothing to do.
 std::string Restore(Display* d, Randr* randr, const Watch& w, pid_t program) {
   const ProgramEnd how = HowItEnded(w, program);  // before the kernel forgets it
-  if (w.layout) return RestoreLayout(*randr, w, how);
+  if (w.layout) return randr->PutBack(how, *w.layout, w.crtc, w.desktop, w.set);
   const Window root = DefaultRootWindow(d);
   XRRScreenConfiguration* sc = XRRGetScreenInfo(d, root);
   if (sc == nullptr) return "";

@@ -5,13 +5,13 @@
 // with SDL, and it is linked to the program by a pipe (a Unix socket pair, so
 // that writing to a guardian that has gone never raises SIGPIPE). The program
 // tells it the desktop's mode and the mode it switched to (with RandR 1.2,
-// the whole monitor layout it recorded and the monitor it switched), and
-// later that the desktop's mode is back. When the pipe closes without that
-// word, the program has died: the guardian puts the desktop's mode (or the
-// whole recorded layout) back through RandR, but only if the screen (the
-// program's monitor) is still at the program's mode (a mode that someone
-// else set meanwhile is left alone), prints one line on stderr and exits. It
-// also exits when the X server goes away.
+// the monitor it switched and what the switch changed, as it was), and later
+// that the desktop's mode is back. When the pipe closes without that word,
+// the program has died: the guardian puts the desktop's mode (or what the
+// switch changed, as the program's own way back does) back through RandR,
+// but only if the screen (the program's monitor) is still at the program's
+// mode (a mode that someone else set meanwhile is left alone), prints one
+// line on stderr and exits. It also exits when the X server goes away.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,8 @@ class Guardian {
   // set_w x set_h.
   void Switched(int desktop_w, int desktop_h, int set_w, int set_h);
   // The program is switching CRTC `crtc` from desktop_w x desktop_h to
-  // set_w x set_h; `layout` is the whole layout before (EncodeLayout).
+  // set_w x set_h; `layout` is what the switch changes, as it was
+  // (EncodeRecord).
   void SwitchedLayout(const std::string& layout, uint32_t crtc, int desktop_w, int desktop_h,
                       int set_w, int set_h);
   // The desktop's mode is back; the guardian has nothing more to do.

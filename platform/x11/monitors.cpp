@@ -3,13 +3,6 @@
 #include "platform/backend.h"
 
 namespace tw::x11 {
-namespace {
-
-ScreenSize SizeOf(const CrtcState& c) {
-  return {static_cast<int32_t>(c.width), static_cast<int32_t>(c.height)};
-}
-
-}  // namespace
 
 std::unique_ptr<Monitors> Monitors::Open(const std::string& name, std::string* why) {
   std::unique_ptr<Monitors> m(new Monitors);
@@ -63,8 +56,9 @@ std::optional<ModeInfo> Monitors::CurrentMode() {
   if (c == nullptr || !c->On()) return std::nullopt;
   std::optional<ModeInfo> m = randr_->Mode(c->mode);
   if (m) {
-    m->width = c->width;
-    m->height = c->height;
+    const Extent shown = ShownBy(*c, m->width, m->height);
+    m->width = shown.width;
+    m->height = shown.height;
   }
   return m;
 }
@@ -72,44 +66,59 @@ std::optional<ModeInfo> Monitors::CurrentMode() {
 std::vector<ModeInfo> Monitors::Modes() { return randr_->CrtcModes(crtc_); }
 
 int32_t Monitors::Switch(uint32_t width, uint32_t height, Guardian* guardian) {
+  // The layout is read, and the switch made from it, in one grab: a change
+  // that another client makes meanwhile is either in what is read or made
+  // after the switch, never undone by it.
+  randr_->Grab();
+  const int32_t status = SwitchGrabbed(width, height, guardian);
+  randr_->Ungrab();
+  return status;
+}
+
+int32_t Monitors::SwitchGrabbed(uint32_t width, uint32_t height, Guardian* guardian) {
   const std::optional<ScreenLayout> now = randr_->Read();
   const CrtcState* c = now ? now->Find(crtc_) : nullptr;
-  if (c == nullptr || !c->On()) return DISP_CHANGE_FAILED;
+  const std::optional<ScreenSize> shown = now ? randr_->ShownSizeIn(*now, crtc_) : std::nullopt;
+  if (c == nullptr || !shown) return DISP_CHANGE_FAILED;
   const std::optional<ModeInfo> current = randr_->Mode(c->mode);
   const std::optional<ModeInfo> mode =
       ChooseMode(randr_->CrtcModes(crtc_), width, height, c->rotation, current ? current->rate : 0);
   if (!mode) return DISP_CHANGE_BADMODE;
-  if (mode->id == c->mode || (c->width == width && c->height == height))
-    return DISP_CHANGE_SUCCESSFUL;
+  const ScreenSize set{static_cast<int32_t>(width), static_cast<int32_t>(height)};
+  if (mode->id == c->mode || *shown == set) return DISP_CHANGE_SUCCESSFUL;
   int32_t min_w = 0, min_h = 0;
   randr_->MinimumSize(&min_w, &min_h);
   // ChooseMode took a mode that, in the monitor's rotation, shows width x
   // height.
   const ScreenLayout target = WithCrtcMode(*now, crtc_, mode->id, width, height, min_w, min_h);
-  const ScreenSize desktop = SizeOf(*c);
-  const ScreenSize set{static_cast<int32_t>(width), static_cast<int32_t>(height)};
+  // What the switch changes, and so all that the way back puts back: this
+  // CRTC and the screen's size.
+  const SwitchRecord record = RecordSwitch(*now, target, crtc_);
   // Told first: should the process die during the switch, the guardian
   // finds the monitor at the program's mode or still at the desktop's.
-  guardian->SwitchedLayout(EncodeLayout(*now), crtc_, desktop.width, desktop.height, set.width,
+  guardian->SwitchedLayout(EncodeRecord(record), crtc_, shown->width, shown->height, set.width,
                            set.height);
   if (!randr_->Apply(target)) {
-    randr_->Apply(*now);
+    if (const std::optional<ScreenLayout> after = randr_->Read())
+      randr_->Apply(PutBackLayout(*after, record));
     guardian->Restored();
     return DISP_CHANGE_FAILED;
   }
-  recorded_ = *now;
+  recorded_ = record;
   switched_crtc_ = crtc_;
-  desktop_ = desktop;
+  desktop_ = *shown;
   set_ = set;
   return DISP_CHANGE_SUCCESSFUL;
 }
 
-void Monitors::Restore(Guardian* guardian) {
-  if (!recorded_) return;
-  if (DecideGuard(randr_->ShownSize(switched_crtc_), desktop_, set_) == GuardStep::kRestore)
-    randr_->Apply(*recorded_);
+std::string Monitors::Restore(Guardian* guardian) {
+  if (!recorded_) return "";
+  // The guardian's rule and its words, for the program's own way back.
+  const std::string line =
+      randr_->PutBack(ProgramEnd::OwnWayBack(), *recorded_, switched_crtc_, desktop_, set_);
   recorded_.reset();
   guardian->Restored();
+  return line;
 }
 
 }  // namespace tw::x11

@@ -1,12 +1,15 @@
 // The program's monitor on an X display whose monitors' modes RandR 1.2 can
-// set: the switch of that monitor alone, and putting the whole layout back.
+// set: the switch of that monitor alone, and putting back what it changed.
 //
-// Before a switch the whole layout is recorded (the screen's size, every
-// CRTC's mode, place, rotation and outputs, the primary output) and handed
-// to the guardian; the switch then changes the one CRTC, and the screen's
-// size only as far as the monitors' new box needs. The way back puts the
-// recorded layout back exactly, under the guards' rule: only if the
-// program's monitor is still at the mode the switch set.
+// The switch reads the layout and changes it in one server grab. It changes
+// one CRTC (its mode, and its panning, which it turns off) and the screen's
+// size only as far as the monitors' new box needs, and records those as they
+// were (the CRTC's mode, place, rotation, outputs and panning with its
+// tracking area and borders; the screen's size), which it hands to the
+// guardian. The way back puts them back exactly, under the guards' rule:
+// only if the program's monitor still shows the mode the switch set. The
+// other monitors and the primary output are the user's: whatever was done
+// with them meanwhile stays.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -17,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "display/guard_decision.h"
+#include "platform/guard_decision.h"
 #include "platform/x11/guardian.h"
 #include "platform/x11/layout.h"
 #include "platform/x11/randr.h"
@@ -46,19 +49,23 @@ class Monitors {
   std::optional<ModeInfo> CurrentMode();
   std::vector<ModeInfo> Modes();
 
-  // Records the layout, tells `guardian` it, then switches the program's
-  // monitor to width x height (as shown) at the refresh nearest its own.
-  // Returns DISP_CHANGE_SUCCESSFUL (also when it is at that size already,
-  // and nothing is recorded), DISP_CHANGE_BADMODE when the monitor has no
-  // such mode (nothing changed), DISP_CHANGE_FAILED when the server refused
-  // (the recorded layout is put back).
+  // Records what it is to change, tells `guardian` it, then switches the
+  // program's monitor to width x height (as shown) at the refresh nearest
+  // its own. Returns DISP_CHANGE_SUCCESSFUL (also when it is at that size
+  // already, and nothing is recorded), DISP_CHANGE_BADMODE when the monitor
+  // has no such mode (nothing changed), DISP_CHANGE_FAILED when the server
+  // refused (what was recorded is put back).
   int32_t Switch(uint32_t width, uint32_t height, Guardian* guardian);
   // A switch is recorded and not yet undone.
   bool Switched() const { return recorded_.has_value(); }
-  // Puts the recorded layout back if the program's monitor is still at the
-  // switch's mode, and leaves alone one that someone else set; then tells
-  // the guardian that nothing is left to guard. Nothing without a switch.
-  void Restore(Guardian* guardian);
+  // Puts back what the switch changed if the program's monitor still shows
+  // the switch's mode, and leaves alone one that someone else set; then
+  // tells the guardian that nothing is left to guard. Returns the line the
+  // guardian would have said, for the program's own way back (GuardDisplay
+  // with ProgramEnd::OwnWayBack()): empty when the restore worked, else
+  // that the mode was left or could not be put back. Nothing, and an empty
+  // line, without a switch.
+  std::string Restore(Guardian* guardian);
 
   // Whether the server has said since the last call that the screen, a
   // CRTC or an output changed (another program set a mode, a monitor came
@@ -67,12 +74,13 @@ class Monitors {
 
  private:
   Monitors() = default;
+  int32_t SwitchGrabbed(uint32_t width, uint32_t height, Guardian* guardian);
   Display* d_ = nullptr;
   std::unique_ptr<Randr> randr_;
-  uint32_t crtc_ = 0;  // the program's monitor
-  std::optional<ScreenLayout> recorded_;
-  uint32_t switched_crtc_ = 0;  // the CRTC the recorded switch changed
-  ScreenSize desktop_, set_;    // the program's monitor before and after the switch
+  uint32_t crtc_ = 0;                     // the program's monitor
+  std::optional<SwitchRecord> recorded_;  // what the switch changed
+  uint32_t switched_crtc_ = 0;            // the CRTC the recorded switch changed
+  ScreenSize desktop_, set_;  // what the program's monitor showed before and after the switch
 };
 
 }  // namespace tw::x11

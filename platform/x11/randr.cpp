@@ -141,6 +141,13 @@ std::optional<ScreenLayout> Randr::Read() {
     for (int o = 0; o < ci->noutput; ++o)
       c.outputs.push_back(static_cast<uint32_t>(ci->outputs[o]));
     XRRFreeCrtcInfo(ci);
+    if (c.On() && (major_ > 1 || minor_ >= 3))
+      if (XRRPanning* p = XRRGetPanning(d_, res.r, res.r->crtcs[i])) {
+        c.panning = {p->left,        p->top,        p->width,        p->height,
+                     p->track_left,  p->track_top,  p->track_width,  p->track_height,
+                     p->border_left, p->border_top, p->border_right, p->border_bottom};
+        XRRFreePanning(p);
+      }
     l.crtcs.push_back(std::move(c));
   }
   return l;
@@ -191,9 +198,17 @@ void Randr::MinimumSize(int32_t* width, int32_t* height) {
 
 std::optional<ScreenSize> Randr::ShownSize(uint32_t crtc) {
   const std::optional<ScreenLayout> now = Read();
-  const CrtcState* c = now ? now->Find(crtc) : nullptr;
+  if (!now) return std::nullopt;
+  return ShownSizeIn(*now, crtc);
+}
+
+std::optional<ScreenSize> Randr::ShownSizeIn(const ScreenLayout& layout, uint32_t crtc) {
+  const CrtcState* c = layout.Find(crtc);
   if (c == nullptr || !c->On()) return std::nullopt;
-  return ScreenSize{static_cast<int32_t>(c->width), static_cast<int32_t>(c->height)};
+  const std::optional<ModeInfo> mode = Mode(c->mode);
+  if (!mode) return std::nullopt;
+  const Extent shown = ShownBy(*c, mode->width, mode->height);
+  return ScreenSize{static_cast<int32_t>(shown.width), static_cast<int32_t>(shown.height)};
 }
 
 std::string Randr::CrtcName(uint32_t crtc) {
@@ -211,39 +226,68 @@ std::string Randr::CrtcName(uint32_t crtc) {
   return name;
 }
 
-bool Randr::Apply(const ScreenLayout& target) {
-  ErrorTrap trap(d_);
-  XGrabServer(d_);
-  bool ok = false;
-  if (const std::optional<ScreenLayout> now = Read()) {
-    ok = true;
-    Resources res(d_);
-    const Window root = DefaultRootWindow(d_);
-    for (const LayoutStep& step : PlanLayout(*now, target)) {
-      switch (step.kind) {
-        case LayoutStep::Kind::kCrtc: {
-          std::vector<RROutput> outputs(step.crtc.outputs.begin(), step.crtc.outputs.end());
-          const bool on = step.crtc.On();
-          ok &= res.r != nullptr &&
-                XRRSetCrtcConfig(d_, res.r, step.crtc.id, CurrentTime, on ? step.crtc.x : 0,
-                                 on ? step.crtc.y : 0, step.crtc.mode,
-                                 static_cast<Rotation>(on ? step.crtc.rotation : RR_Rotate_0),
-                                 on ? outputs.data() : nullptr,
-                                 on ? static_cast<int>(outputs.size()) : 0) == RRSetConfigSuccess;
-          break;
-        }
-        case LayoutStep::Kind::kScreen:
-          XRRSetScreenSize(d_, root, target.width, target.height, target.width_mm,
-                           target.height_mm);
-          break;
-        case LayoutStep::Kind::kPrimary: XRRSetOutputPrimary(d_, root, target.primary); break;
-      }
-    }
-    ok &= !trap.Failed();
-  }
+void Randr::Grab() {
+  if (grabs_++ == 0) XGrabServer(d_);
+}
+
+void Randr::Ungrab() {
+  if (grabs_ == 0 || --grabs_ != 0) return;
   XUngrabServer(d_);
   XSync(d_, False);
+}
+
+bool Randr::Apply(const ScreenLayout& target) {
+  Grab();
+  const std::optional<ScreenLayout> now = Read();
+  const bool ok = now && Steps(*now, target);
+  Ungrab();
   return ok;
+}
+
+bool Randr::Steps(const ScreenLayout& now, const ScreenLayout& target) {
+  ErrorTrap trap(d_);
+  Resources res(d_);
+  if (res.r == nullptr) return false;
+  bool ok = true;
+  const Window root = DefaultRootWindow(d_);
+  for (const LayoutStep& step : PlanLayout(now, target)) {
+    const CrtcState& c = step.crtc;
+    switch (step.kind) {
+      case LayoutStep::Kind::kCrtc: {
+        std::vector<RROutput> outputs(c.outputs.begin(), c.outputs.end());
+        const bool on = c.On();
+        ok &= XRRSetCrtcConfig(d_, res.r, c.id, CurrentTime, on ? c.x : 0, on ? c.y : 0, c.mode,
+                               static_cast<Rotation>(on ? c.rotation : RR_Rotate_0),
+                               on ? outputs.data() : nullptr,
+                               on ? static_cast<int>(outputs.size()) : 0) == RRSetConfigSuccess;
+        break;
+      }
+      case LayoutStep::Kind::kScreen:
+        XRRSetScreenSize(d_, root, target.width, target.height, target.width_mm, target.height_mm);
+        break;
+      case LayoutStep::Kind::kPrimary: XRRSetOutputPrimary(d_, root, target.primary); break;
+      case LayoutStep::Kind::kPanning: {
+        const Panning& p = c.panning;
+        XRRPanning set{CurrentTime,  p.left,         p.top,          p.width,        p.height,
+                       p.track_left, p.track_top,    p.track_width,  p.track_height, p.border_left,
+                       p.border_top, p.border_right, p.border_bottom};
+        ok &= XRRSetPanning(d_, res.r, c.id, &set) == RRSetConfigSuccess;
+        break;
+      }
+    }
+  }
+  return !trap.Failed() && ok;
+}
+
+std::string Randr::PutBack(const ProgramEnd& how, const SwitchRecord& record, uint32_t crtc,
+                           ScreenSize desktop, ScreenSize set) {
+  Grab();
+  std::string line;
+  if (const std::optional<ScreenLayout> now = Read())
+    line = GuardDisplay(how, ShownSizeIn(*now, crtc), desktop, set,
+                        [&] { return Steps(*now, PutBackLayout(*now, record)); });
+  Ungrab();
+  return line;
 }
 
 }  // namespace tw::x11

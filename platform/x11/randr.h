@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/guard_decision.h"
+#include "platform/guard_decision.h"
 #include "platform/x11/layout.h"
 
 namespace tw::x11 {
@@ -32,7 +32,8 @@ class Randr {
   // CRTC or an output changed since the last call that returned true.
   bool TakeChanges();
 
-  // The whole layout as the server has it now; none when it cannot be read.
+  // The whole layout as the server has it now, panning included where the
+  // server has RandR 1.3; none when it cannot be read.
   std::optional<ScreenLayout> Read();
   // The modes that every output of `crtc` lists.
   std::vector<ModeInfo> CrtcModes(uint32_t crtc);
@@ -40,9 +41,12 @@ class Randr {
   std::optional<ModeInfo> Mode(uint32_t mode);
   // The smallest screen the server allows.
   void MinimumSize(int32_t* width, int32_t* height);
-  // The size `crtc` shows now, none when it is off or cannot be read: what
-  // the guard's rule is asked about.
+  // The size `crtc` shows now (its mode's, turned by its rotation, whatever
+  // area it pans over), none when it is off or cannot be read: what the
+  // guard's rule is asked about.
   std::optional<ScreenSize> ShownSize(uint32_t crtc);
+  // The same in `layout`, read here.
+  std::optional<ScreenSize> ShownSizeIn(const ScreenLayout& layout, uint32_t crtc);
   // The name of the first output of `crtc` ("DUMMY0", "VNC-0"), or "".
   std::string CrtcName(uint32_t crtc);
 
@@ -51,13 +55,28 @@ class Randr {
   // when every step was taken.
   bool Apply(const ScreenLayout& target);
 
+  // Grabs the server, and lets it go once as many Ungrab() as Grab() have
+  // been called. In between no other client's request runs, so a layout
+  // read there is still the server's when a change made there is applied.
+  void Grab();
+  void Ungrab();
+
+  // Puts back what a switch of CRTC `crtc` changed (PutBackLayout) under
+  // the guards' rule, reading and changing in one grab: only if the CRTC
+  // still shows `set`; a mode that someone else set is left alone. Returns
+  // the rule's line (GuardDisplay) for a program that ended as `how`.
+  std::string PutBack(const ProgramEnd& how, const SwitchRecord& record, uint32_t crtc,
+                      ScreenSize desktop, ScreenSize set);
+
  private:
   void Drain();
+  bool Steps(const ScreenLayout& now, const ScreenLayout& target);
   Display* d_;
   int event_base_ = 0, error_base_ = 0;
   bool has_randr_ = false;
   int major_ = 0, minor_ = 0;
   bool changed_ = false;
+  int grabs_ = 0;
 };
 
 }  // namespace tw::x11

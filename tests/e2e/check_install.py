@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Installs a build into a fresh prefix and checks what lands there.
 
-usage: check_install.py --build DIR --cmake PATH --e2e PATH
+usage: check_install.py --build DIR --cmake PATH --e2e PATH [--emulator COMMAND]
 
 Runs `cmake --install DIR --prefix P` into a temporary P, then checks:
 P/bin/tarnwick is there and runs from there (the left-click case of the
 end-to-end tests against it, from another working directory, when Xvnc is
-installed; otherwise its no-display answer); the menu entry names the
+installed; otherwise its no-display answer; a cross build's under
+--emulator, as run_e2e.py takes it); the menu entry names the
 program, starts it by its installed path and passes desktop-file-validate
 where that is installed; the icons are PNGs of their directory's size.
 Exits 0 on success, 1 on failure.
@@ -70,7 +71,9 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--cmake", required=True)
     ap.add_argument("--e2e", required=True)
+    ap.add_argument("--emulator", help="what runs a cross build's program (run_e2e.py)")
     args = ap.parse_args()
+    emulator = ["--emulator", args.emulator] if args.emulator else []
     args.build, args.e2e = os.path.abspath(args.build), os.path.abspath(args.e2e)
     with tempfile.TemporaryDirectory(prefix="tarnwick install ") as work:
         prefix = os.path.join(work, "prefix with space")
@@ -109,13 +112,13 @@ def main():
 
             # The installed program on its own, away from the build tree.
             if shutil.which("Xvnc"):
-                r = run([sys.executable, args.e2e, "--binary", binary, "--case", "left_click"],
-                        cwd=work)
+                r = run([sys.executable, args.e2e, "--binary", binary, "--case", "left_click"]
+                        + emulator, cwd=work)
                 check(r.returncode == 0, "the installed program: %s" % (r.stdout + r.stderr).strip())
             else:
                 env = {k: v for k, v in os.environ.items()
                        if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-                r = run([binary], cwd=work, env=env)
+                r = run(shlex.split(args.emulator or "") + [binary], cwd=work, env=env)
                 check(r.returncode != 0 and r.stderr.startswith("tarnwick: no graphical display found"),
                       "the installed program without a display: %r" % r.stderr)
             # The undo of docs/BUILDING.md: every file the manifest lists

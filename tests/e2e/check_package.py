@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the Debian package and runs the program from its unpacked tree.
 
-usage: check_package.py --deb FILE --e2e PATH
+usage: check_package.py --deb FILE --e2e PATH [--arch ARCH] [--emulator COMMAND]
 
 Runs lintian on FILE (any error or hardening tag fails; other warnings
 are printed), reads its control fields (name, version from the file name,
@@ -13,7 +13,9 @@ the copyright (every file it names is in the sources or in the build
 folder beside FILE) and changelog, the menu entry that starts
 /usr/bin/tarnwick and the icons. Then runs that unpacked usr/bin/tarnwick
 through the left-click case of the end-to-end tests (the display switched,
-the window, a left click, the display restored). Exits 0 on success, 1 on failure.
+the window, a left click, the display restored). A cross build's package
+(--arch arm64, armhf; amd64 by default) runs there under --emulator, as
+run_e2e.py takes it. Exits 0 on success, 1 on failure.
 """
 
 import argparse
@@ -175,17 +177,20 @@ def main():
     ap = argparse.ArgumentParser(description="package check of tarnwick")
     ap.add_argument("--deb", required=True)
     ap.add_argument("--e2e", required=True)
+    ap.add_argument("--arch", default="amd64", help="the package's Debian architecture")
+    ap.add_argument("--emulator", help="what runs a cross build's program (run_e2e.py)")
     args = ap.parse_args()
     deb, e2e = os.path.abspath(args.deb), os.path.abspath(args.e2e)
     try:
-        name = re.match(r"^tarnwick_([0-9][0-9A-Za-z.+~]*)_amd64\.deb$", os.path.basename(deb))
-        check(name, "%s is not named tarnwick_<version>_amd64.deb" % deb)
+        name = re.match(r"^tarnwick_([0-9][0-9A-Za-z.+~]*)_%s\.deb$" % re.escape(args.arch),
+                        os.path.basename(deb))
+        check(name, "%s is not named tarnwick_<version>_%s.deb" % (deb, args.arch))
         fields = control_fields(deb)
         check(fields.get("Package") == "tarnwick", "Package is %r" % fields.get("Package"))
         check(fields.get("Version") == name.group(1), "Version %r, file name says %r"
               % (fields.get("Version"), name.group(1)))
-        check(fields.get("Architecture") == "amd64", "Architecture is %r"
-              % fields.get("Architecture"))
+        check(fields.get("Architecture") == args.arch, "Architecture is %r, not %s"
+              % (fields.get("Architecture"), args.arch))
         depends = fields.get("Depends", "")
         print("Depends: %s" % depends)
         check_depends(depends, strict=built_on_oldest())
@@ -202,7 +207,9 @@ def main():
             binary = check_tree(root)
             check_copyright(os.path.join(root, "usr", "share", "doc", "tarnwick", "copyright"),
                             os.path.dirname(deb))
-            r = run([sys.executable, e2e, "--binary", binary, "--case", "left_click"], cwd=work)
+            emulator = ["--emulator", args.emulator] if args.emulator else []
+            r = run([sys.executable, e2e, "--binary", binary, "--case", "left_click"] + emulator,
+                    cwd=work)
             check(r.returncode == 0, "the unpacked program: %s" % (r.stdout + r.stderr).strip())
     except Failure as e:
         print("FAIL package: %s" % e)

@@ -2,6 +2,7 @@
 """Drives the real program on a private X server.
 
 usage: run_e2e.py --binary PATH --case NAME [--no-shm] [--shm-check PATH] [--floor PATH]
+                  [--grab-pause PATH] [--emulator COMMAND]
        run_e2e.py --list
 
 Each case starts its own Xvnc at 1024x768 (display number chosen by the
@@ -9,9 +10,11 @@ server, no VNC port, local clients only; with --no-shm without the MIT-SHM
 extension, so that the program presents through SDL's window surface
 instead of its shared-memory images), runs the program on it, moves and
 clicks the pointer with xdotool and reads the screen with xrandr, xwininfo
-and screenshots. Exits 0 on success, 1 on failure, 77 (skipped) when Xvnc
-is not installed. Every server and program it starts is ended however the
-case ends, and dies with this script if it is killed.
+and screenshots. The programs of a cross build run through --emulator
+(qemu-aarch64 -L TREE, as CTest runs its tests). Exits 0 on success, 1 on
+failure, 77 (skipped) when Xvnc is not installed. Every server and program
+it starts is ended however the case ends, and dies with this script if it
+is killed.
 """
 
 import argparse
@@ -91,10 +94,11 @@ def _die_with_parent():
 
 
 def write_launcher(path, cmd):
-    """A shell script at `path` that runs the command `cmd` (a list), for
-    a Session, which starts its program without arguments; returns `path`."""
+    """A shell script at `path` that runs the command `cmd` (a list) with
+    the script's own arguments after it, for a Session, which starts its
+    program by one path; returns `path`."""
     with open(path, "w") as f:
-        f.write("#!/bin/sh\nexec %s\n" % " ".join(shlex.quote(a) for a in cmd))
+        f.write('#!/bin/sh\nexec %s "$@"\n' % " ".join(shlex.quote(a) for a in cmd))
     os.chmod(path, 0o755)
     return path
 
@@ -106,8 +110,11 @@ class Session:
     # through it (True) or without shared memory (False); None: a server
     # with MIT-SHM and no check of the present (a program that is not ours
     # alone, such as Wine).
-    def __init__(self, binary, workdir, shm=None, shm_check=None, floor=None):
+    # emulated: the program runs under qemu-user, which adds a line of its
+    # own to stderr when the program dies by a signal (without_emulator_line).
+    def __init__(self, binary, workdir, shm=None, shm_check=None, floor=None, emulated=False):
         self.binary = binary
+        self.emulated = emulated
         self.floor = floor
         self.workdir = workdir
         self.shm = shm
@@ -578,6 +585,23 @@ def wait_stderr_line(s, prefix, seconds):
         time.sleep(0.02)
 
 
+def without_emulator_line(lines, sig):
+    """`lines` of stderr without qemu-user's own report of a signal that
+    ended the program, "qemu: uncaught target signal 11 (Segmentation
+    fault) - core dumped" (qemu writes it however the core limit is set,
+    before it ends itself by the same signal). The report must name `sig`;
+    any other line of qemu's is left in, for the case to see."""
+    report = re.compile(r"qemu: uncaught target signal (\d+) \([^)]*\)( - core dumped)?")
+    kept = []
+    for line in lines:
+        m = report.fullmatch(line)
+        if m is not None:
+            check(int(m.group(1)) == sig, "qemu reports signal %s, not %d" % (m.group(1), sig))
+        else:
+            kept.append(line)
+    return kept
+
+
 def _no_core_dump():
     import resource
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
@@ -607,6 +631,8 @@ def crash_case(sig):
         print("screen back %.0f ms after the program's end" % ((time.monotonic() - t0) * 1000))
         want = "tarnwick: ended by signal %d; display restored to %dx%d" % ((sig,) + DESKTOP)
         lines = wait_stderr_line(s, want, 1.0)
+        if s.emulated:
+            lines = without_emulator_line(lines, sig)
         check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
         run_and_click(s)
     return run
@@ -619,20 +645,23 @@ def case_sigquit(s):
     run_and_click(s)
 
 
-def case_mode_changed_meanwhile(s):
+def mode_changed_meanwhile_case(how):
     """Another program sets 800x600 while this one runs; this one is then
-    killed: its guardian leaves the screen at 800x600."""
-    s.start_program()
-    s.x("xrandr", "-s", "800x600")
-    check(wait_screen(s, (800, 600), 2.0) == (800, 600), "xrandr -s 800x600 did not take")
-    s.prog.send_signal(signal.SIGKILL)
-    check(s.wait_exit(5.0) == -signal.SIGKILL, "the program outlived SIGKILL")
-    lines = wait_stderr_line(s, "tarnwick: ended by signal 9", 1.0)
-    check(lines == ["tarnwick: ended by signal 9; display left at 800x600, "
-                    "which someone else set"], "stderr was %r" % lines)
-    time.sleep(0.3)
-    check(s.screen_size() == (800, 600),
-          "the guardian changed the screen to %dx%d" % s.screen_size())
+    ended by `how` (SIGKILL, a left click or SIGTERM): the screen stays at
+    800x600, and one line says so, the guardian's after SIGKILL, the
+    program's own way back's (the same words, without how it ended) after
+    a click or SIGTERM."""
+    def run(s):
+        s.start_program()
+        s.x("xrandr", "-s", "800x600")
+        check(wait_screen(s, (800, 600), 2.0) == (800, 600), "xrandr -s 800x600 did not take")
+        end_program(s, how, (200, 200), left_at="800x600")
+        time.sleep(0.3)
+        check(s.screen_size() == (800, 600),
+              "after the %s the screen was changed to %dx%d" % ((how,) + s.screen_size()))
+        check(len(s.stderr_text().splitlines()) == 1,
+              "a second line after the %s: %r" % (how, s.stderr_text()))
+    return run
 
 
 def case_start_notes(s):
@@ -854,14 +883,14 @@ class Weston:
         stop(self.proc, 5)
 
 
-def start_in(s, env):
+def start_in(s, env, preexec=None):
     """Starts the program with `env`; its stderr goes to the session's file."""
     if s.prog_err is not None:
         s.prog_err.close()
     s.prog_err = open(os.path.join(s.workdir, "tarnwick.err"), "w+")
     s.prog = subprocess.Popen([s.binary], env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=s.prog_err,
-                              preexec_fn=_die_with_parent)
+                              preexec_fn=preexec or _die_with_parent)
 
 
 def wait_frame_on_screen(s, k, x0, y0):
@@ -908,8 +937,11 @@ def weston_case(native):
                 s.x("xdotool", "mousemove", str(tip[0] - 3), str(tip[1] - 3))
                 settle(s, *tip)
                 # A screenshot may catch the compositor's output half
-                # updated: a few are allowed.
-                for attempt in range(3):
+                # updated: a few are allowed. Under qemu SDL's Wayland
+                # present runs Mesa's software GL emulated too, and draws
+                # 3 to 8 frames a second: the cursor gets there later.
+                attempts = 20 if s.emulated else 3
+                for attempt in range(attempts):
                     shot = s.screenshot()
                     found = cursor_tip_near(shot, tip, 4)
                     try:
@@ -918,7 +950,7 @@ def weston_case(native):
                         check_cursor_at(shot, found, k)
                         break
                     except Failure:
-                        if attempt == 2:
+                        if attempt == attempts - 1:
                             raise
                         time.sleep(0.2)
                 print("pointer at %s, cursor tip at %s" % (tip, found))
@@ -984,11 +1016,21 @@ def case_monitors_two_copies(s):
     the start."""
     s.start_server("Xorg")
     before = lay_out(s, "DUMMY0")
+    want = verbose(s)
     start_on_monitors(s, before, "DUMMY0")
     first, first_err = s.prog, s.prog_err
     s.prog, s.prog_err = None, None
     try:
         start_in(s, s.env)
+        # The second copy's window up, then a moment: the first must end
+        # while the second runs, not while it starts (under qemu a start
+        # takes a second or more).
+        deadline = time.monotonic() + 15
+        while len([l for l in s.x("xwininfo", "-root", "-tree").splitlines()
+                   if '"Tarnwick"' in l]) < 2:
+            check(s.prog.poll() is None, "the second copy ended: %s" % s.stderr_text())
+            check(time.monotonic() < deadline, "the second copy's window did not appear")
+            time.sleep(0.05)
         time.sleep(1.0)
         check(s.prog.poll() is None, "the second copy ended: %s" % s.stderr_text())
         check(parse_outputs(s.x("xrandr", "--query"))["DUMMY0"][0] == "640x480+0+0",
@@ -1000,7 +1042,7 @@ def case_monitors_two_copies(s):
         wins = [l for l in s.x("xwininfo", "-root", "-tree").splitlines() if '"Tarnwick"' in l]
         check(len(wins) == 1 and "1024x768+0+0" in wins[0],
               "the second copy's window is not over the 1024x768 monitor: %r" % wins)
-        click_to_end(s, (x0 + 300, y0 + 200), before, "second copy's left click")
+        click_to_end(s, (x0 + 300, y0 + 200), want, "second copy's left click")
     finally:
         stop(first, 3)
         first_err.close()
@@ -1157,6 +1199,7 @@ def check_switched(s, before, monitor):
 
 
 def check_layout_back(s, before, how):
+    """`xrandr --query` reads `before`."""
     after = s.x("xrandr", "--query")
     check(after == before, "after the %s xrandr --query differs:\n%s"
           % (how, "\n".join(difflib.unified_diff(before.splitlines(), after.splitlines(),
@@ -1164,15 +1207,21 @@ def check_layout_back(s, before, how):
     print("after the %s: %s" % (how, parse_outputs(after)))
 
 
+def check_verbose_back(s, before, how):
+    """`xrandr --verbose` (verbose()) reads `before`."""
+    check_verbose(s, before, "after the %s" % how)
+    print("after the %s: %s" % (how, parse_outputs(s.x("xrandr", "--query"))))
+
+
 def click_to_end(s, at, layout, how="left click"):
     """A left click at `at` ends the program with status 0, nothing said,
-    and `xrandr --query` then reads `layout`."""
+    and `xrandr --verbose` then reads `layout`."""
     settle(s, *at)
     s.x("xdotool", "click", "1")
     status = s.wait_exit(3.0)
     check(status == 0, "exit status %s after the %s: %s" % (status, how, s.stderr_text()))
     check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
-    check_layout_back(s, layout, how)
+    check_verbose_back(s, layout, how)
 
 
 def start_on_monitors(s, before, monitor, preexec=None):
@@ -1194,14 +1243,15 @@ def start_on_monitors(s, before, monitor, preexec=None):
 def monitors_case(how, primary, monitor="DUMMY0", left_mode="1024x768", left_rate=None):
     """Two monitors, the primary `primary`, the pointer on `monitor`: that
     monitor alone is switched, and ending the program by `how` (a left
-    click, SIGTERM or SIGKILL) leaves `xrandr --query` as it was."""
+    click, SIGTERM or SIGKILL) leaves `xrandr --verbose` as it was."""
     def run(s):
         s.start_server("Xorg")
         before = lay_out(s, primary, left_mode, left_rate)
+        want = verbose(s)
         print("before: %s" % parse_outputs(before))
         x, y = start_on_monitors(s, before, monitor, preexec=_no_core_dump)
         if how == "click":
-            click_to_end(s, (x + 200, y + 200), before)
+            click_to_end(s, (x + 200, y + 200), want)
             return
         if how == "sigterm":
             s.prog.send_signal(signal.SIGTERM)
@@ -1212,10 +1262,10 @@ def monitors_case(how, primary, monitor="DUMMY0", left_mode="1024x768", left_rat
             s.prog.send_signal(signal.SIGKILL)
             check(s.wait_exit(5.0) == -signal.SIGKILL, "the program outlived SIGKILL")
             desktop = parse_outputs(before)[monitor][0].split("+")[0]
-            want = "tarnwick: ended by signal 9; display restored to %s" % desktop
-            lines = wait_stderr_line(s, want, 2.0)
-            check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
-        check_layout_back(s, before, how.upper())
+            line = "tarnwick: ended by signal 9; display restored to %s" % desktop
+            lines = wait_stderr_line(s, line, 2.0)
+            check(lines == [line], "stderr was %r, not the one line %r" % (lines, line))
+        check_verbose_back(s, want, how.upper())
     return run
 
 
@@ -1237,6 +1287,7 @@ def case_monitors_ctrl_z(s):
     left click then ends it with the layout as it was."""
     s.start_server("Xorg")
     before = lay_out(s, "DUMMY0")
+    want = verbose(s)
     x, y = start_on_monitors(s, before, "DUMMY0", preexec=_own_group)
     settle(s, x + 200, y + 200)
     check(pointer_pixels(s) == 0, "the system pointer shows over the picture")
@@ -1246,7 +1297,7 @@ def case_monitors_ctrl_z(s):
         check(s.prog.poll() is None, "the program ended on SIGTSTP: %s" % s.stderr_text())
         check(time.monotonic() < deadline, "the program did not stop on SIGTSTP")
         time.sleep(0.02)
-    check_layout_back(s, before, "stop")
+    check_verbose_back(s, want, "stop")
     check(pointer_pixels(s) > 0, "the system pointer is hidden while the program is stopped")
     s.prog.send_signal(signal.SIGCONT)
     deadline = time.monotonic() + 5
@@ -1261,7 +1312,7 @@ def case_monitors_ctrl_z(s):
     check_switched(s, before, "DUMMY0")
     settle(s, x + 210, y + 210)
     check(pointer_pixels(s) == 0, "the system pointer shows over the picture after SIGCONT")
-    click_to_end(s, (x + 200, y + 200), before)
+    click_to_end(s, (x + 200, y + 200), want)
 
 
 def case_monitors_changed_under(s):
@@ -1274,7 +1325,7 @@ def case_monitors_changed_under(s):
     before = lay_out(s, "DUMMY1")
     start_on_monitors(s, before, "DUMMY0")
     s.x("xrandr", "--output", "DUMMY0", "--mode", "1024x768")
-    set_by_other = s.x("xrandr", "--query")
+    set_by_other = verbose(s)
     deadline = time.monotonic() + 3
     while s.window_geometry()[:4] != (0, 0, 1024, 768):
         check(time.monotonic() < deadline, "the window is at %s, not over the 1024x768 monitor"
@@ -1284,6 +1335,223 @@ def case_monitors_changed_under(s):
     wait_frame_on_screen(s, k, x0, y0)
     check_pointer_over_frame(s, k, x0, y0, ((x0 + 300, y0 + 250), (x0 + 30, y0 + 400)))
     click_to_end(s, (x0 + 320, y0 + 240), set_by_other)
+
+
+# --- what the program puts back: its monitor, and nothing of the user's ------
+
+def verbose(s):
+    """`xrandr --verbose` without its timestamps: the screen's size and, for
+    every output, its modes and rates, position, rotation, panning with its
+    tracking area and border, CRTC and whether it is the primary."""
+    return "\n".join(l for l in s.x("xrandr", "--verbose").splitlines()
+                     if not l.lstrip().startswith("Timestamp:")) + "\n"
+
+
+def check_verbose(s, want, what):
+    got = verbose(s)
+    check(got == want, "%s, xrandr --verbose differs:\n%s" % (what, "\n".join(
+        difflib.unified_diff(want.splitlines(), got.splitlines(), "expected", "after",
+                             lineterm=""))))
+
+
+def end_program(s, how, at, desktop=None, left_at=None):
+    """Ends the running program by `how` (a left click at `at`, SIGTERM or
+    SIGKILL) and checks how it ended: status 0 and nothing said, or by
+    signal 9 with the guardian's one line that `desktop` is back. Where
+    someone else set the program's monitor to the mode `left_at` meanwhile,
+    one line says that it was left so, for every `how`: the guardian's, or
+    the program's own, which leaves out how it ended."""
+    if how == "click":
+        settle(s, *at)
+        s.x("xdotool", "click", "1")
+    else:
+        s.prog.send_signal(signal.SIGTERM if how == "sigterm" else signal.SIGKILL)
+    status = s.wait_exit(5.0)
+    if how == "sigkill":
+        check(status == -signal.SIGKILL, "exit status %s after SIGKILL" % status)
+    else:
+        check(status == 0, "exit status %s after the %s: %s" % (status, how, s.stderr_text()))
+    ended = "ended by signal 9; " if how == "sigkill" else ""
+    if left_at is not None:
+        want = "tarnwick: %sdisplay left at %s, which someone else set" % (ended, left_at)
+    elif how == "sigkill":
+        want = "tarnwick: %sdisplay restored to %s" % (ended, desktop)
+    else:
+        check(s.stderr_text() == "", "stderr: %r" % s.stderr_text())
+        return
+    lines = wait_stderr_line(s, want, 2.0)
+    check(lines == [want], "stderr was %r, not the one line %r" % (lines, want))
+    # The guardian has said it once the layout is back; a moment for the
+    # server to have it.
+    time.sleep(0.2)
+
+
+ENDINGS = ("click", "sigterm", "sigkill")
+# Two 1024x768 monitors, DUMMY0 (the program's) left of DUMMY1, and DUMMY2
+# unlit; xrandr's commands that lay them out so.
+TWO_ON = ["--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0", "--primary",
+          "--panning", "0x0", "--output", "DUMMY1", "--mode", "1024x768", "--pos", "1024x0",
+          "--output", "DUMMY2", "--off"]
+# What a user does to the other monitors while the program runs.
+USER_CHANGES = {
+    "plugged_in": ["--output", "DUMMY2", "--mode", "1024x768", "--pos", "2048x0"],
+    "turned_off": ["--output", "DUMMY1", "--off"],
+    "other_mode": ["--output", "DUMMY1", "--mode", "1600x1200", "--rate", "75"],
+    "made_primary": ["--output", "DUMMY1", "--primary"],
+    # With the program on DUMMY1: xrandr moves every lit monitor left by
+    # the width of the one it turns off, the program's too.
+    "left_turned_off": ["--output", "DUMMY0", "--off"],
+}
+# The monitor the program runs on in each change.
+CHANGED_FROM = {"left_turned_off": "DUMMY1"}
+
+
+def two_monitors(s):
+    """Xorg with DUMMY0 and DUMMY1 lit side by side (TWO_ON), DUMMY2 able
+    to be; the layout's `xrandr --verbose`."""
+    s.start_server("Xorg")
+    for out in ("DUMMY1", "DUMMY2"):
+        s.x("xrandr", "--addmode", out, "1024x768")
+    s.x("xrandr", *TWO_ON)
+    return verbose(s)
+
+
+def expected_after(s, before, change):
+    """What `change` makes of the layout without the program: made, read
+    and undone again, before the program starts. (The dummy driver connects
+    an output the first time it is lit, and it stays connected with its
+    modes listed: an output plugged in stays so once turned off again.)"""
+    laid_out = query_of(s)
+    s.x("xrandr", *change)
+    want = verbose(s)
+    check(want != before, "xrandr %s changed nothing" % " ".join(change))
+    s.x("xrandr", *TWO_ON)
+    again = query_of(s)
+    check(parse_outputs(again) == parse_outputs(laid_out) and
+          again.splitlines()[0] == laid_out.splitlines()[0],
+          "the dummy server did not go back to the layout:\n%s" % again)
+    return want
+
+
+def user_change_case(change, how):
+    """Two monitors; while the program runs on one (the left, or the one
+    CHANGED_FROM names), the user changes the others (USER_CHANGES); ending
+    the program by `how` puts back its own monitor's mode and the screen,
+    and leaves the user's change: `xrandr --verbose` is as the change alone
+    would have left it."""
+    def run(s):
+        before = two_monitors(s)
+        want = expected_after(s, before, USER_CHANGES[change])
+        x, y = start_on_monitors(s, query_of(s), CHANGED_FROM.get(change, "DUMMY0"),
+                                 preexec=_no_core_dump)
+        s.x("xrandr", *USER_CHANGES[change])
+        time.sleep(0.3)
+        check(s.prog.poll() is None, "the program ended on the change: %s" % s.stderr_text())
+        end_program(s, how, (x + 200, y + 200), "1024x768")
+        check_verbose(s, want, "after %s and the %s" % (change, how))
+    return run
+
+
+def query_of(s):
+    return s.x("xrandr", "--query")
+
+
+# What a user does to the program's own monitor while it runs.
+OWN_MODE = ["--output", "DUMMY0", "--mode", "800x600"]
+
+
+def own_mode_case(how):
+    """Two monitors; while the program runs on the left one, the user sets
+    that monitor to 800x600 (OWN_MODE): ending the program by `how` leaves
+    it so, with the one line that says it, and `xrandr --verbose` is as the
+    change alone would have left it."""
+    def run(s):
+        before = two_monitors(s)
+        want = expected_after(s, before, OWN_MODE)
+        x, y = start_on_monitors(s, query_of(s), "DUMMY0", preexec=_no_core_dump)
+        s.x("xrandr", *OWN_MODE)
+        time.sleep(0.3)
+        check(s.prog.poll() is None, "the program ended on the change: %s" % s.stderr_text())
+        end_program(s, how, (x + 200, y + 200), left_at="800x600")
+        check_verbose(s, want, "after the switch to 800x600 and the %s" % how)
+    return run
+
+
+# Panning over 1024x1024 with a tracking area and borders of its own.
+PANNING = ["--output", "DUMMY0", "--panning", "1024x1024+0+0/1024x900+0+10/2/3/4/5"]
+
+
+def panning_case(how):
+    """The program's monitor pans over an area taller than it: the program
+    shows 640x480 without panning, and ending it by `how` puts the mode,
+    the panning with its tracking area and borders, and the screen back:
+    `xrandr --verbose` is as before."""
+    def run(s):
+        two_monitors(s)
+        s.x("xrandr", *PANNING)
+        before = verbose(s)
+        check("panning 1024x1024+0+0 tracking 1024x900+0+10 border 2/3/4/5" in before,
+              "the dummy server did not take the panning:\n%s" % before)
+        x, y = start_on_monitors(s, query_of(s), "DUMMY0", preexec=_no_core_dump)
+        check("panning" not in verbose(s).split("DUMMY1")[0].split("DUMMY0", 1)[1],
+              "the program's monitor still pans")
+        end_program(s, how, (x + 200, y + 200), "1024x768")
+        check_verbose(s, before, "after the %s" % how)
+    return run
+
+
+def preload_env(s, lib):
+    """The environment that loads `lib` into the program with LD_PRELOAD.
+    Under qemu-user it goes to the emulated program alone (QEMU_SET_ENV):
+    the machine's own loader, which starts the launcher and qemu, would
+    try it too and print that it cannot load a library of another
+    architecture."""
+    return {"QEMU_SET_ENV": "LD_PRELOAD=" + lib} if s.emulated else {"LD_PRELOAD": lib}
+
+
+def race_case(how):
+    """The user changes the other monitor just as the program is about to
+    switch its own, stopped there (tests/e2e/grab_pause.c stops it at its
+    first server grab): the switch starts from the layout with the change,
+    so nothing undoes it, then or when the program ends by `how`."""
+    def run(s):
+        if getattr(s, "grab_pause", None) is None:
+            raise Skip("the grab pause library is not built (--grab-pause)")
+        before = two_monitors(s)
+        change = USER_CHANGES["other_mode"]
+        want = expected_after(s, before, change)
+        s.x("xdotool", "mousemove", "300", "200")
+        start_in(s, dict(s.env, **preload_env(s, s.grab_pause)), preexec=_no_core_dump)
+        deadline = time.monotonic() + 15
+        while process_state(s.prog.pid) != "T":
+            check(s.prog.poll() is None, "the program ended: %s" % s.stderr_text())
+            if time.monotonic() >= deadline or \
+                    parse_outputs(query_of(s))["DUMMY0"][0].startswith("640x480"):
+                with open("/proc/%d/maps" % s.prog.pid) as f:
+                    if s.grab_pause not in f.read():
+                        # A program of another architecture, under an
+                        # emulator, refuses the library.
+                        raise Skip("the grab pause library is not loaded into the program")
+                raise Failure("the program did not stop before its server grab")
+            time.sleep(0.02)
+        s.x("xrandr", *change)
+        changed = parse_outputs(query_of(s))["DUMMY1"]
+        s.prog.send_signal(signal.SIGCONT)
+        deadline = time.monotonic() + 10
+        while True:
+            geo = s.window_geometry()
+            if geo is not None and geo[4] == "IsViewable" and \
+                    parse_outputs(query_of(s))["DUMMY0"][0] == "640x480+0+0":
+                break
+            check(s.prog.poll() is None, "the program ended: %s" % s.stderr_text())
+            check(time.monotonic() < deadline, "the program did not switch after SIGCONT")
+            time.sleep(0.05)
+        time.sleep(0.3)
+        now = parse_outputs(query_of(s))["DUMMY1"]
+        check(now == changed, "the switch undid the change: DUMMY1 %s, not %s" % (now, changed))
+        end_program(s, how, (200, 200), "1024x768")
+        check_verbose(s, want, "after the change under the switch and the %s" % how)
+    return run
 
 
 def case_no_display(s):
@@ -1400,7 +1668,9 @@ CASES = {
     "sigsegv": crash_case(signal.SIGSEGV),
     "sigabrt": crash_case(signal.SIGABRT),
     "sigquit": case_sigquit,
-    "mode_changed_meanwhile": case_mode_changed_meanwhile,
+    "mode_changed_meanwhile": mode_changed_meanwhile_case("sigkill"),
+    "mode_changed_meanwhile_click": mode_changed_meanwhile_case("click"),
+    "mode_changed_meanwhile_sigterm": mode_changed_meanwhile_case("sigterm"),
     "xvfb_1024x768": scaled_frame_case((1024, 768)),
     "xvfb_1920x1080": scaled_frame_case((1920, 1080)),
     "openbox": case_openbox,
@@ -1424,6 +1694,11 @@ CASES = {
     "monitors_ctrl_z": case_monitors_ctrl_z,
     "monitors_changed_under": case_monitors_changed_under,
     "monitors_two_copies": case_monitors_two_copies,
+    **{"monitors_panning_%s" % how: panning_case(how) for how in ENDINGS},
+    **{"monitors_%s_%s" % (change, how): user_change_case(change, how)
+       for change in USER_CHANGES for how in ENDINGS},
+    **{"monitors_race_%s" % how: race_case(how) for how in ENDINGS},
+    **{"monitors_own_mode_%s" % how: own_mode_case(how) for how in ENDINGS},
     "floor_weston_headless": case_floor_weston_headless,
     "floor_no_bus_left": case_floor_no_bus_left,
 }
@@ -1432,7 +1707,8 @@ CASES = {
 OWN_SERVER = {"weston_headless": "weston", "floor_weston_headless": "weston"}
 NEEDS_SERVER = {"layout", "trail", "left_click", "sigterm", "sigint", "sighup",
                 "close_request", "sigkill", "sigsegv", "sigabrt", "sigquit",
-                "mode_changed_meanwhile", "openbox", "weston_wayland", "weston_xwayland",
+                "mode_changed_meanwhile", "mode_changed_meanwhile_click",
+                "mode_changed_meanwhile_sigterm", "openbox", "weston_wayland", "weston_xwayland",
                 "lost_x_server", "lost_compositor", "no_bus_left", "weston_no_gl",
                 "shm_present", "start_notes", "floor_no_bus_left"}
 
@@ -1475,6 +1751,11 @@ def main():
                     help="start the server without the MIT-SHM extension")
     ap.add_argument("--shm-check", help="the tarnwick-shm-check program (case shm_present)")
     ap.add_argument("--floor", help="the tarnwick-floor program (cases floor_*)")
+    ap.add_argument("--grab-pause",
+                    help="the library that stops the program at its first server grab "
+                         "(cases monitors_race_*)")
+    ap.add_argument("--emulator", help="the command that runs the programs of a cross build, "
+                    "as one shell line (qemu-aarch64 -L TREE)")
     args = ap.parse_args()
     if args.list:
         print("\n".join(ctest_list()))
@@ -1494,9 +1775,17 @@ def main():
         # servers; other cases (a window manager, Wayland, a lost server)
         # leave it to the program.
         shm = False if args.no_shm else (True if args.case in PRESENT_CHECKED else None)
-        s = Session(os.path.abspath(args.binary), work, shm=shm,
-                    shm_check=args.shm_check and os.path.abspath(args.shm_check),
-                    floor=args.floor and os.path.abspath(args.floor))
+        programs = {"binary": args.binary, "shm_check": args.shm_check, "floor": args.floor}
+        for key, path in programs.items():
+            if path and args.emulator:
+                # Each program of a cross build by a launcher of its own:
+                # the cases start them by one path, as they start Wine's.
+                path = write_launcher(os.path.join(work, "emulated-" + key),
+                                      shlex.split(args.emulator) + [os.path.abspath(path)])
+            programs[key] = path and os.path.abspath(path)
+        s = Session(programs["binary"], work, shm=shm, shm_check=programs["shm_check"],
+                    floor=programs["floor"], emulated=bool(args.emulator))
+        s.grab_pause = args.grab_pause and os.path.abspath(args.grab_pause)
         try:
             if args.case in NEEDS_SERVER:
                 # Room for a window that the frame is scaled x2 into.

@@ -10,6 +10,12 @@
 // rendered at three times the size and averaged down, so edges are smooth.
 // Everything comes from one seeded generator: the same seed gives the same
 // picture, byte for byte. resources/photo.jpg was made with the defaults.
+
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <stdio.h>
+
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,8 +24,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace {
 

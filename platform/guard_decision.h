@@ -20,9 +20,11 @@ struct ScreenSize {
   bool operator==(const ScreenSize&) const = default;
 };
 
-// How the watched program ended, as far as its guard can tell.
+// How the watched program ended, as far as its guard can tell; or the
+// program's own way back, as it ends the way the user asked (a left click,
+// SIGTERM, a close request).
 struct ProgramEnd {
-  enum class Kind { kUnknown, kSignalled, kExited };
+  enum class Kind { kUnknown, kSignalled, kExited, kOwnWayBack };
   Kind kind = Kind::kUnknown;
   uint32_t value = 0;  // the signal's number or the exit status
 
@@ -30,10 +32,12 @@ struct ProgramEnd {
     return {Kind::kSignalled, static_cast<uint32_t>(number)};
   }
   static ProgramEnd Exited(uint32_t status) { return {Kind::kExited, status}; }
+  static ProgramEnd OwnWayBack() { return {Kind::kOwnWayBack, 0}; }
 };
 
-// "ended", "ended by signal 9", "ended with status 3"; a status in the
-// range of the system's error codes on Windows (0xC0000000 and up, an access
+// "ended", "ended by signal 9", "ended with status 3" ("ended" too for the
+// program's own way back, whose lines leave it out); a status in the range
+// of the system's error codes on Windows (0xC0000000 and up, an access
 // violation say) is written as such a code is read: "ended with status
 // 0xC0000005".
 std::string DescribeEnd(const ProgramEnd& end);
@@ -57,6 +61,12 @@ GuardStep DecideGuard(const std::optional<ScreenSize>& now, ScreenSize desktop, 
 //   tarnwick: ended by signal 9; display restored to 1024x768
 //   tarnwick: ended by signal 9; display left at 800x600, which someone else set
 //   tarnwick: ended by signal 9; display could not be restored to 1024x768
+// The program's own way back (ProgramEnd::OwnWayBack()) says the same of
+// the display without how the program ended, which the user knows, having
+// asked for it; and a restore that worked, being what was asked, says
+// nothing:
+//   tarnwick: display left at 800x600, which someone else set
+//   tarnwick: display could not be restored to 1024x768
 std::string GuardDisplay(const ProgramEnd& end, const std::optional<ScreenSize>& now,
                          ScreenSize desktop, ScreenSize set, const std::function<bool()>& restore);
 

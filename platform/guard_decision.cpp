@@ -1,4 +1,4 @@
-#include "display/guard_decision.h"
+#include "platform/guard_decision.h"
 
 #include <cstdio>
 
@@ -21,7 +21,8 @@ std::string DescribeEnd(const ProgramEnd& end) {
         return std::string("ended with status ") + code;
       }
       return "ended with status " + std::to_string(end.value);
-    case ProgramEnd::Kind::kUnknown: break;
+    case ProgramEnd::Kind::kUnknown:
+    case ProgramEnd::Kind::kOwnWayBack: break;
   }
   return "ended";
 }
@@ -35,18 +36,22 @@ GuardStep DecideGuard(const std::optional<ScreenSize>& now, ScreenSize desktop, 
 
 std::string GuardDisplay(const ProgramEnd& end, const std::optional<ScreenSize>& now,
                          ScreenSize desktop, ScreenSize set, const std::function<bool()>& restore) {
+  const bool own = end.kind == ProgramEnd::Kind::kOwnWayBack;
   std::string what;
   switch (DecideGuard(now, desktop, set)) {
     case GuardStep::kNothing: return "";
     case GuardStep::kLeave:
       what = "display left at " + SizeText(*now) + ", which someone else set";
       break;
-    case GuardStep::kRestore:
-      what = (restore() ? "display restored to " : "display could not be restored to ") +
-             SizeText(desktop);
+    case GuardStep::kRestore: {
+      const bool back = restore();
+      if (back && own) return "";
+      what =
+          (back ? "display restored to " : "display could not be restored to ") + SizeText(desktop);
       break;
+    }
   }
-  return "tarnwick: " + DescribeEnd(end) + "; " + what + "\n";
+  return "tarnwick: " + (own ? "" : DescribeEnd(end) + "; ") + what + "\n";
 }
 
 }  // namespace tw
