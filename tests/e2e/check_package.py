@@ -122,16 +122,25 @@ def check_lintian(deb):
 
 def check_copyright(path, build):
     """Each file that the copyright notice names, other than the whole tree
-    (*), is in the sources or, where the build writes it, in `build`."""
+    (*), is in the sources or, where the build writes it, in `build`, or in
+    the host build that a cross build took it from (a file named in
+    `build`'s CMakeCache.txt, such as TARNWICK_FONT_SOURCE)."""
     with open(path, encoding="utf-8") as f:
         text = f.read()
     named = [p for line in re.findall(r"^Files: (.*)$", text, re.M) for p in line.split()]
     src = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    taken = []
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            taken = [l.split("=", 1)[1].strip() for l in f if ":FILEPATH=" in l]
+    except OSError:
+        pass
     for p in named:
         if p == "*":
             continue
-        check(os.path.exists(os.path.join(src, p)) or os.path.exists(os.path.join(build, p)),
-              "the copyright notice names %s, which is neither in the sources nor in %s"
+        found = os.path.exists(os.path.join(src, p)) or os.path.exists(os.path.join(build, p)) or \
+            any(t.endswith("/" + p) and os.path.exists(t) for t in taken)
+        check(found, "the copyright notice names %s, which is neither in the sources nor in %s"
               % (p, build))
 
 
