@@ -83,6 +83,11 @@ lint_packages=(clang-format cppcheck)
 web_packages=("${program[@]}" libgif-dev emscripten nodejs googletest chromium chromium-driver
   python3-selenium python3 imagemagick firefox-esr webkit2gtk-driver python3-websocket xvfb
   xdotool)
+# Of those, the browsers that a system may have no deb of (Ubuntu's
+# Chromium and Firefox are snaps): installed where apt has them; without
+# them the page is still built and served, and tools/web.sh says what its
+# browser tests need.
+web_if_available=(chromium chromium-driver firefox-esr)
 
 # The modes: the arrays above named MODE_packages (an environment variable
 # of such a name is never an array, so it is no mode).
@@ -95,34 +100,98 @@ usage() {
 mode=$1
 grep -qx -- "$mode" <<<"$modes" || usage
 declare -n packages="${mode}_packages"
+declare -a "${mode}_if_available"
+declare -n if_available="${mode}_if_available"
 
+# apt's and dpkg's own lines go here, not to the terminal; a failure names it.
+apt_log=build/setup-apt.log
+
+# Which of the packages named apt has a candidate for, a line each.
+available() {
+  local p candidate
+  for p in "$@"; do
+    candidate=$(apt-cache policy "$p" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+    [ -z "$candidate" ] || [ "$candidate" = "(none)" ] || echo "$p"
+  done
+}
+
+# How many packages apt would install for the ones named, with what they
+# need, from the package lists it has now; nothing when it cannot tell.
+apt_count() {
+  apt-get -s -qq install --no-install-recommends "$@" 2>/dev/null | grep -c '^Inst ' || true
+}
+
+# "13 packages (235 with their dependencies)", or "13 packages and their
+# dependencies" when apt cannot count them.
+counted() {
+  local n
+  n=$(apt_count "$@")
+  if [ -n "$n" ] && [ "$n" -gt 0 ]; then
+    echo "$# packages ($n with their dependencies)"
+  else
+    echo "$# packages and their dependencies"
+  fi
+}
+
+# Installs those of the packages named that are missing, and those of the
+# mode's if_available that are missing and that apt has.
 install_missing() {
   if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
     echo "setup.sh: installs with apt (Debian, Ubuntu), which this system does not have;" \
          "docs/BUILDING.md, \"Other distributions\", says what to install and how to build" >&2
     exit 1
   fi
-  local missing=() p
+  local missing=() wanted=() p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && continue
+    if [[ " ${if_available[*]} " == *" $p "* ]]; then wanted+=("$p"); else missing+=("$p"); fi
   done
-  [ ${#missing[@]} -gt 0 ] || return 0
-  local command="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+  # Those of if_available that apt has, as far as its lists say now: where
+  # it has none of them, and nothing else is missing, there is nothing to do.
+  local have=()
+  mapfile -t have < <(available "${wanted[@]}")
+  [ ${#missing[@]} -gt 0 ] || [ ${#have[@]} -gt 0 ] || return 0
   local as_root=(env DEBIAN_FRONTEND=noninteractive)
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then
-      echo "setup.sh: $mode needs ${#missing[@]} packages that are not installed; as root, run: $command" >&2
+      # Complete as it stands: run as root in any shell, it asks nothing.
+      local all=("${missing[@]}" "${have[@]}")
+      echo "setup.sh: $mode needs $(counted "${all[@]}") that are not installed;" \
+           "as root, run: apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y" \
+           "--no-install-recommends ${all[*]}" >&2
       exit 1
     fi
     as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
   fi
-  echo "Installing ${#missing[@]} packages: ${missing[*]}"
-  if ! "${as_root[@]}" apt-get update -qq ||
-     ! "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
-    echo "setup.sh: the packages could not be installed; as root, run: $command" >&2
-    exit 1
+  mkdir -p "$(dirname "$apt_log")"
+  : >"$apt_log"
+  echo "Updating apt's package lists (apt's output: $apt_log)"
+  if ! "${as_root[@]}" apt-get update >>"$apt_log" 2>&1; then
+    install_failed "${missing[@]}" "${wanted[@]}"
   fi
+  mapfile -t have < <(available "${wanted[@]}")
+  for p in "${wanted[@]}"; do
+    [[ " ${have[*]} " == *" $p "* ]] ||
+      echo "setup.sh: apt has no package $p here; going on without it"
+  done
+  missing+=("${have[@]}")
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "Installing $(counted "${missing[@]}"): ${missing[*]}"
+  if ! "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" \
+      >>"$apt_log" 2>&1; then
+    install_failed "${missing[@]}"
+  fi
+}
+
+install_failed() {
+  {
+    echo "setup.sh: the packages could not be installed; apt's last lines:"
+    tail -n 5 "$apt_log" | sed 's/^/  /'
+    echo "setup.sh: all of apt's output is in $apt_log; as root, run:" \
+         "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y" \
+         "--no-install-recommends $*"
+  } >&2
+  exit 1
 }
 
 jobs=${TARNWICK_JOBS:-$(nproc)}
@@ -177,6 +246,10 @@ run_package() {
   configure
   cmake --build build -j"$jobs"
   rm -f build/tarnwick_*.deb
+  # The package's files and archives carry the last commit's time, not the
+  # build's (tools/source_date_epoch.sh).
+  SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(tools/source_date_epoch.sh)}
+  export SOURCE_DATE_EPOCH
   (cd build && cpack -G DEB)
   local deb
   deb=$(ls build/tarnwick_*_amd64.deb)

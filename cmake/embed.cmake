@@ -15,5 +15,8 @@ function(tw_embed target symbol file)
   # it; this target carries it when TARGET lives in another directory.
   add_custom_target(tw_embed_${symbol} DEPENDS "${out}")
   add_dependencies(${target} tw_embed_${symbol})
+  # Before CMake 3.20 a generated file is known as such only in the folder
+  # whose rule makes it: the target's folder is told here.
+  set_source_files_properties("${out}" TARGET_DIRECTORY ${target} PROPERTIES GENERATED TRUE)
   target_sources(${target} PRIVATE "${out}")
 endfunction()

@@ -35,11 +35,29 @@ cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
   -DTARNWICK_HOST_BUILD="$PWD/build"
 cmake --build build-web -j"$jobs"
 
+# The browsers of the page's tests that a system may not have as debs
+# (./setup.sh web then goes on without them): their tests are skipped, the
+# rest is built, tested and served all the same, and this says what is
+# missing.
+missing_browsers=()
+command -v chromedriver >/dev/null ||
+  missing_browsers+=("Chromium with chromedriver (Debian: chromium, chromium-driver)")
+command -v firefox-esr >/dev/null || missing_browsers+=("Firefox ESR (Debian: firefox-esr)")
+browser_note=
+if [ ${#missing_browsers[@]} -gt 0 ]; then
+  browser_note="Not installed here, so their browser tests are skipped: $(printf '%s; ' \
+    "${missing_browsers[@]}")with them installed, ctest --test-dir build-web -L e2e-web runs them."
+fi
+
 case "$what" in
   build) echo "Built build-web/: index.html, tarnwick.js, tarnwick.wasm" ;;
-  test) ctest --test-dir build-web --output-on-failure -j"$jobs" ;;
+  test)
+    ctest --test-dir build-web --output-on-failure -j"$jobs"
+    [ -z "$browser_note" ] || echo "$browser_note"
+    ;;
   serve)
     port=${TARNWICK_WEB_PORT:-8000}
+    [ -z "$browser_note" ] || echo "$browser_note"
     echo "Tarnwick on a web page: http://127.0.0.1:$port/ (Ctrl+C stops the server)"
     exec python3 -m http.server --bind 127.0.0.1 --directory build-web "$port"
     ;;

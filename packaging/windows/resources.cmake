@@ -7,6 +7,7 @@ if(NOT TARNWICK_ICON_ICO)
   message(FATAL_ERROR "The Windows build takes its icon from a host build: "
           "-DTARNWICK_ICON_ICO=<host build>/icons/tarnwick.ico")
 endif()
+tw_require_file(TARNWICK_ICON_ICO "the program's icon, painted by a host build")
 
 set(TW_ICON_ICO ${TARNWICK_ICON_ICO})
 set(TW_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)

@@ -50,13 +50,29 @@ void SetStartHints() {
   if (bus == nullptr || *bus == '\0') setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
-// Hands the choice to SDL: the user's list back into SDL_VIDEODRIVER, which
-// SDL reads before its hint, and the program's own list as the hint.
-void UseDrivers(const DriverEnvironment& env, const DriverChoice& choice) {
-  if (!choice.user_list)
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, choice.drivers.c_str());
-  else if (choice.drivers != env.sdl_videodriver)
-    setenv("SDL_VIDEODRIVER", choice.drivers.c_str(), 1);
+// SDL_Init(SDL_INIT_VIDEO) on the chosen drivers, tried one at a time in
+// the choice's order through SDL_VIDEODRIVER, which is put back after. SDL
+// 2.0.22 and later take the whole list, in that variable or its hint; the
+// SDLs before it have no such hint (Ubuntu 22.04's is 2.0.20), and 2.0.14
+// (Debian 11's) reads one name alone. This way every SDL starts the same.
+bool StartSdl(const VideoStart& start) {
+  bool started = false;
+  const std::string& list = start.choice.drivers;
+  std::string::size_type from = 0;
+  while (!started && from < list.size()) {
+    std::string::size_type comma = list.find(',', from);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string name = list.substr(from, comma - from);
+    from = comma + 1;
+    if (name.empty()) continue;
+    setenv("SDL_VIDEODRIVER", name.c_str(), 1);
+    started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  if (start.env.sdl_videodriver.empty())
+    unsetenv("SDL_VIDEODRIVER");
+  else
+    setenv("SDL_VIDEODRIVER", start.env.sdl_videodriver.c_str(), 1);
+  return started;
 }
 
 }  // namespace
@@ -68,12 +84,11 @@ VideoStart PrepareVideoStart() {
   s.choice =
       ChooseVideoDriver(s.env, SdlDriverNames(),
                         WantsWaylandProbe(s.env) ? wayland::ProbeCompositor() : wayland::Probe{});
-  if (s.choice.error.empty()) UseDrivers(s.env, s.choice);
   return s;
 }
 
 bool InitVideo(const VideoStart& start, std::string* error) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  if (!StartSdl(start)) {
     *error = VideoStartError(start.env, SDL_GetError());
     return false;
   }

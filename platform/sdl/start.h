@@ -16,11 +16,11 @@ struct VideoStart {
   DriverChoice choice;  // its error is not empty when SDL is not to start
 };
 
-// Sets the hints, reads the environment, chooses the drivers and hands the
-// choice to SDL. Call before SDL_Init.
+// Sets the hints, reads the environment and chooses the drivers. Call
+// before InitVideo.
 VideoStart PrepareVideoStart();
 
-// SDL_Init(SDL_INIT_VIDEO) on the chosen drivers. False, with the one-line
+// SDL_Init(SDL_INIT_VIDEO) on the chosen drivers, each tried in turn. False, with the one-line
 // cause in `error`, when SDL cannot start or started a driver that shows
 // nothing that the user did not name; SDL is then left to SDL_Quit.
 bool InitVideo(const VideoStart& start, std::string* error);

@@ -37,8 +37,7 @@ struct DriverChoice {
   // The drivers SDL may try, separated by commas, in SDL's order.
   std::string drivers;
   // `drivers` is the user's SDL_VIDEODRIVER, less its Wayland entry where
-  // the compositor has no seat: it goes back into that variable, which SDL
-  // reads before any hint, and it may name a driver that shows nothing.
+  // the compositor has no seat: it may name a driver that shows nothing.
   bool user_list = false;
 };
 

@@ -13,25 +13,35 @@ TARNWICK_JOBS=N (2 by default) as WHO:
          may use it without a password): it installs through sudo, with no
          debconf complaint about its front end;
   user   as a user, on a tree without sudo: it prints one line naming the
-         command to run as root, exits 1 and builds nothing; then that
-         command is run as root, and ./setup.sh MODE again as the user, which
-         now needs to install nothing;
+         command to run as root and how many packages apt will install,
+         exits 1 and builds nothing; then that command is run as it stands
+         in a root shell without DEBIAN_FRONTEND or any input (it must ask
+         nothing, and install as many packages as the line said), and
+         ./setup.sh MODE again as the user, which now needs to install
+         nothing;
   plain  no setup.sh: as root, apt-get installs the libraries that
-         docs/BUILDING.md's "Other distributions" names, the bitmap font is
-         moved away from Debian's path, and as a user that page's plain
-         CMake commands build the program alone (TARNWICK_FONT_FILE naming
-         the font's new place) and install it into ~/.local, whose tarnwick
-         then runs.
+         docs/BUILDING.md's "Other distributions" names, and as a user that
+         page's plain CMake commands, read from it, build the program alone
+         as written, and its build/tarnwick runs; then, the bitmap font
+         moved away from Debian's path, the configure as written stops with
+         an error naming TARNWICK_FONT_FILE, and with that option naming
+         the font's new place the build is made and installed into
+         ~/.local, whose tarnwick then runs.
+No complaint from debconf about its front end, on the terminal or in
+setup.sh's apt log (build/setup-apt.log).
 MODE demo (and WHO plain) ends with the program on an Xvnc of this
 machine's: the time from the start to the first picture is measured, and a
-left click must end the program with the display restored. Other modes
-must end with status 0. Prints what the run installed (packages, installed
+left click must end the program with the display restored. MODE web runs
+with TARNWICK_WEB=test, its tests rather than its server. Other modes must
+end with status 0. Prints what the run installed (packages, installed
 size) and how long each part took. Needs root; exits 0 on success, 1 on
 failure.
 """
 
 import argparse
 import os
+import re
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -49,9 +59,9 @@ USER = "newcomer"
 PLAIN_PACKAGES = ["cmake", "g++", "make", "pkg-config", "libsdl2-dev", "libx11-dev", "libxext-dev",
                   "libxrandr-dev", "libwayland-dev", "libjpeg-dev", "libfreetype-dev",
                   "fonts-terminus-otb", "zlib1g-dev"]
-PLAIN_BUILD = ("cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF "
-               "-DTARNWICK_BENCH=OFF -DTARNWICK_TOOLS=OFF -DTARNWICK_FONT_FILE=%s && "
-               "cmake --build build -j%d && cmake --install build --prefix ~/.local")
+# Where docs/BUILDING.md's commands are: the first indented block of
+# "Other distributions" that starts with a configure.
+BUILDING = os.path.join(REPO, "docs", "BUILDING.md")
 MOVED_FONT = "/opt/fonts/terminus-normal.otb"
 
 
@@ -129,6 +139,8 @@ def run_mode(tree, src, mode, user, jobs, display_session=None):
     (on `display_session`) for demo, else to the end. Returns the Watched
     run."""
     env = {"TARNWICK_JOBS": str(jobs)}
+    if mode == "web":
+        env["TARNWICK_WEB"] = "test"  # its tests, rather than a server that never ends
     if display_session is not None:
         env["DISPLAY"] = display_session.display
     cmd = "cd %s && ./setup.sh %s" % (src, mode)
@@ -144,13 +156,14 @@ def run_mode(tree, src, mode, user, jobs, display_session=None):
             check(status == 0, "status %d after a left click" % status)
             check(display_session.screen_size() == e2e.DESKTOP, "the screen left at %dx%d"
                   % display_session.screen_size())
-            log(tree.release, "./setup.sh demo: the first picture after %.0f s (%s); a left "
-                "click ended it" % (seconds, built))
+            log(tree.release, "./setup.sh demo: the first picture after %.0f s (%s), %d lines "
+                "printed; a left click ended it" % (seconds, built, len(w.lines)))
         else:
             status = w.wait(3600)
             seconds = time.monotonic() - w.started
             check(status == 0, "./setup.sh %s: status %d:\n%s" % (mode, status, w.tail()))
-            log(tree.release, "./setup.sh %s: status 0 after %.0f s" % (mode, seconds))
+            log(tree.release, "./setup.sh %s: status 0 after %.0f s, %d lines printed"
+                % (mode, seconds, len(w.lines)))
             # CTest's count, and what it skipped.
             for line in w.lines:
                 if "tests passed" in line or "***Skipped" in line:
@@ -171,26 +184,80 @@ def add_user(tree, sudo):
     return "/home/" + USER
 
 
-def as_root(tree, line, answer=None):
-    r = tree.run(line, timeout=3600, input=answer) if answer else tree.run(line, timeout=3600)
+def as_root(tree, line):
+    r = tree.run(line, timeout=3600)
     check(r.returncode == 0, "%s: %s" % (line, (r.stdout + r.stderr).strip()[-2000:]))
+    return r
+
+
+def building_commands(text):
+    """The plain build's commands in docs/BUILDING.md's text, a line each,
+    continuation lines joined."""
+    section = text[text.index("## Other distributions"):]
+    lines, block = section.splitlines(), []
+    for i, line in enumerate(lines):
+        if line.startswith("    cmake -S . -B build"):
+            for l in lines[i:]:
+                if not l.startswith("    "):
+                    break
+                block.append(l.strip())
+            break
+    check(block, "no plain build's commands in %s" % BUILDING)
+    commands, part = [], ""
+    for l in block:
+        part += l[:-1].strip() + " " if l.endswith("\\") else l
+        if not l.endswith("\\"):
+            commands.append(part)
+            part = ""
+    return commands
 
 
 def plain_build(tree, rev, jobs, s):
+    """docs/BUILDING.md's plain build as written, with the libraries it names
+    and the font where Debian puts it; then, the font moved away, the same
+    build folder configured again as written must stop naming
+    TARNWICK_FONT_FILE, and with that option naming the font's new place
+    it builds and installs into ~/.local, whose tarnwick then runs."""
     home = add_user(tree, sudo=False)
     src = put_sources(tree, rev, home)
+    with open(os.path.join(tree.root, src.lstrip("/"), "docs", "BUILDING.md")) as f:
+        commands = building_commands(f.read())
+    check(len(commands) >= 2 and commands[-1] == "build/tarnwick",
+          "BUILDING.md's plain build does not end by starting build/tarnwick: %r" % commands)
+    log(tree.release, "docs/BUILDING.md's commands: %s" % " && ".join(commands))
     before = installed_sizes(tree)
     start = time.monotonic()
     as_root(tree, "apt-get install -y -qq --no-install-recommends " + " ".join(PLAIN_PACKAGES))
     report_installed(tree, before, time.monotonic() - start, "the plain build's libraries")
+
+    start = time.monotonic()
+    r = tree.run("cd %s && %s" % (src, " && ".join(commands[:-1])), user=USER, timeout=3600)
+    check(r.returncode == 0, "the plain build as written failed:\n%s"
+          % (r.stdout + r.stderr)[-3000:])
+    log(tree.release, "the plain build as written: %.0f s" % (time.monotonic() - start))
+    args, _ = tree.command(["sh", "-c", "cd %s && exec %s" % (src, commands[-1])], USER)
+    s.binary = e2e.write_launcher(os.path.join(s.workdir, "tarnwick-plain"), args)
+    e2e.case_left_click(s)
+    log(tree.release, "build/tarnwick: switched to 640x480, a left click, restored")
+
     # The font where another system might keep it, not where the build looks.
     as_root(tree, "mkdir -p %s && mv /usr/share/fonts/opentype/terminus/terminus-normal.otb %s"
             % (os.path.dirname(MOVED_FONT), MOVED_FONT))
+    r = tree.run("cd %s && %s" % (src, commands[0]), user=USER, timeout=600)
+    out = " ".join((r.stdout + r.stderr).split())
+    check(r.returncode != 0 and "TARNWICK_FONT_FILE: no such file" in out,
+          "configured again without the font: status %d, no error naming TARNWICK_FONT_FILE:\n%s"
+          % (r.returncode, out[-1500:]))
+    log(tree.release, "without the font at its path, the configure stops: %s"
+        % out[out.index("TARNWICK_FONT_FILE: no such file"):][:100])
     start = time.monotonic()
-    r = tree.run("cd %s && %s" % (src, PLAIN_BUILD % (MOVED_FONT, jobs)), user=USER, timeout=3600)
-    check(r.returncode == 0, "the plain build failed:\n%s" % (r.stdout + r.stderr)[-3000:])
-    log(tree.release, "plain CMake build and install into ~/.local: %.0f s"
-        % (time.monotonic() - start))
+    r = tree.run("cd %s && %s -DTARNWICK_FONT_FILE=%s && cmake --build build -j%d && "
+                 "cmake --install build --prefix ~/.local" % (src, commands[0], MOVED_FONT, jobs),
+                 user=USER, timeout=3600)
+    check(r.returncode == 0, "the build with TARNWICK_FONT_FILE failed:\n%s"
+          % (r.stdout + r.stderr)[-3000:])
+    log(tree.release, "with -DTARNWICK_FONT_FILE=%s, built and installed into ~/.local: %.0f s"
+        % (MOVED_FONT, time.monotonic() - start))
     binary = os.path.join(home, ".local/bin/tarnwick")
     r = tree.run([binary, "--version"], user=USER)
     check(r.returncode == 0 and r.stdout.startswith("tarnwick "), "%s --version: %r"
@@ -206,6 +273,7 @@ def report_installed(tree, before, seconds, what):
     added = {p: k for p, k in after.items() if p not in before}
     log(tree.release, "%s: %d packages added, %.0f MB installed, in %.0f s"
         % (what, len(added), sum(added.values()) / 1024.0, seconds))
+    return len(added)
 
 
 def main():
@@ -248,6 +316,7 @@ def main():
                 src = put_sources(tree, args.rev, home)
                 before = installed_sizes(tree)
 
+                asked = []  # what the command of the user's line printed
                 if args.who == "user":
                     r = tree.run("cd %s && ./setup.sh %s" % (src, args.mode), user=USER)
                     lines = r.stderr.strip().splitlines()
@@ -260,11 +329,18 @@ def main():
                           "build/ was made")
                     log(tree.release, "without sudo: status 1, %r" % lines[0])
                     start = time.monotonic()
-                    # As a person would: the command as it stands, and a yes to
-                    # apt-get's question.
-                    as_root(tree, lines[0].split(marker, 1)[1], answer="y\n")
-                    report_installed(tree, before, time.monotonic() - start,
-                                     "the command it named, as root")
+                    # As a person would: the command as it stands, in a root
+                    # shell that has no DEBIAN_FRONTEND of its own and no
+                    # input to give; it must ask nothing.
+                    r = as_root(tree, "env -u DEBIAN_FRONTEND sh -c %s"
+                                % shlex.quote(lines[0].split(marker, 1)[1]))
+                    asked = (r.stdout + r.stderr).splitlines()
+                    added = report_installed(tree, before, time.monotonic() - start,
+                                             "the command it named, as root")
+                    counted = re.search(r"\((\d+) with their dependencies\)", lines[0])
+                    check(counted and int(counted.group(1)) == added,
+                          "the line counts %s packages; the command installed %d"
+                          % (counted and counted.group(1), added))
                     before = installed_sizes(tree)
 
                 w = run_mode(tree, src, args.mode, user, args.jobs,
@@ -275,7 +351,15 @@ def main():
                 else:
                     report_installed(tree, before, (w.cmake_at or time.monotonic()) - w.started,
                                      "./setup.sh %s as %s" % (args.mode, args.who))
-                complaints = [l for l in w.lines if "debconf: unable to initialize" in l]
+                # setup.sh keeps apt's lines in its log, the command of the
+                # user's line on the terminal.
+                apt_log = os.path.join(tree.root, src.lstrip("/"), "build", "setup-apt.log")
+                logged = []
+                if os.path.exists(apt_log):
+                    with open(apt_log, errors="replace") as f:
+                        logged = f.read().splitlines()
+                complaints = [l for l in w.lines + logged + asked
+                              if "debconf: unable to initialize" in l]
                 check(not complaints, "debconf complained: %r" % complaints[:3])
             finally:
                 s.close()

@@ -73,6 +73,13 @@ class Tree:
                           % (self.release, status, "\n  ".join(tail)))
         log(self.release, "fresh minimal tree made in %.0f s: %d packages, %d MB"
             % (seconds, len(self.packages()), self.megabytes()))
+        # What an installed system has and a minimal tree of Debian 12 lacks:
+        # without it, "localhost" names nothing there (chromedriver's
+        # clients connect to it).
+        hosts = os.path.join(self.root, "etc", "hosts")
+        if not os.path.exists(hosts):
+            with open(hosts, "w") as f:
+                f.write("127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n")
         self.mount("proc", "proc")
 
     def mount(self, kind, where):
@@ -106,6 +113,13 @@ class Tree:
         r = self.run(["dpkg-query", "-W", "-f", "${Package}\n"])
         return set(r.stdout.split())
 
+    def installed_kib(self, packages):
+        """The installed size of `packages`, as their control fields give it
+        (Installed-Size, KiB): what apt reports, not the disk they use."""
+        r = self.run(["dpkg-query", "-W", "-f", "${Package} ${Installed-Size}\n"])
+        sizes = dict(l.partition(" ")[::2] for l in r.stdout.splitlines())
+        return sum(int(sizes[p]) for p in packages if sizes.get(p, "").isdigit())
+
     def megabytes(self):
         r = subprocess.run(["du", "-sxm", self.root], capture_output=True, text=True)
         return int(r.stdout.split()[0]) if r.returncode == 0 else -1
@@ -138,9 +152,9 @@ def install_deb(tree, deb):
     check(r.returncode == 0, "apt-get install ./%s failed:\n%s"
           % (os.path.basename(deb), (r.stdout + r.stderr).strip()[-2000:]))
     added = tree.packages() - before
-    log(tree.release, "apt-get install ./%s in %.0f s: %d packages, %d MB"
-        % (os.path.basename(deb), time.monotonic() - start, len(added),
-           tree.megabytes() - size))
+    log(tree.release, "apt-get install ./%s in %.0f s: %d packages, %.0f MB installed size "
+        "(the tree grew by %d MB)" % (os.path.basename(deb), time.monotonic() - start, len(added),
+                                      tree.installed_kib(added) / 1024.0, tree.megabytes() - size))
     check("tarnwick" in added, "tarnwick is not among the installed packages")
 
 

@@ -3,18 +3,19 @@
 
 usage: check_package.py --deb FILE --e2e PATH [--arch ARCH] [--emulator COMMAND]
 
-Runs lintian on FILE (any error fails; warnings are printed), reads its
-control fields (name, version from the file name, architecture, a Depends
-worked out from the binary that names only libraries every release it is
-meant for has under that name, and on Debian 12 at versions they all
-have), unpacks it with `dpkg-deb -x` into a fresh
-folder and checks what lands there: the program, the manual page, the
-copyright and changelog, the menu entry that starts /usr/bin/tarnwick and
-the icons. Then runs that unpacked usr/bin/tarnwick through the left-click
-case of the end-to-end tests (the display switched, the window, a left
-click, the display restored). A cross build's package (--arch arm64,
-armhf; amd64 by default) runs there under --emulator, as run_e2e.py takes
-it. Exits 0 on success, 1 on failure.
+Runs lintian on FILE (any error or hardening tag fails; other warnings
+are printed), reads its control fields (name, version from the file name,
+architecture, a Depends worked out from the binary that names only
+libraries every release it is meant for has under that name, and on
+Debian 12 at versions they all have), unpacks it with `dpkg-deb -x` into a
+fresh folder and checks what lands there: the program, the manual page,
+the copyright (every file it names is in the sources or in the build
+folder beside FILE) and changelog, the menu entry that starts
+/usr/bin/tarnwick and the icons. Then runs that unpacked usr/bin/tarnwick
+through the left-click case of the end-to-end tests (the display switched,
+the window, a left click, the display restored). A cross build's package
+(--arch arm64, armhf; amd64 by default) runs there under --emulator, as
+run_e2e.py takes it. Exits 0 on success, 1 on failure.
 """
 
 import argparse
@@ -113,6 +114,34 @@ def check_lintian(deb):
     errors = [t for t in tags if t.startswith("E: ")]
     check(r.returncode == 0 and not errors,
           "lintian found errors:\n%s" % "\n".join(errors or [r.stdout + r.stderr]))
+    # The program is built hardened (the top CMakeLists.txt): a hardening
+    # tag means a flag went missing.
+    hardening = [t for t in tags if ": hardening-" in t]
+    check(not hardening, "lintian finds the program unhardened:\n%s" % "\n".join(hardening))
+
+
+def check_copyright(path, build):
+    """Each file that the copyright notice names, other than the whole tree
+    (*), is in the sources or, where the build writes it, in `build`, or in
+    the host build that a cross build took it from (a file named in
+    `build`'s CMakeCache.txt, such as TARNWICK_FONT_SOURCE)."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    named = [p for line in re.findall(r"^Files: (.*)$", text, re.M) for p in line.split()]
+    src = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    taken = []
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            taken = [l.split("=", 1)[1].strip() for l in f if ":FILEPATH=" in l]
+    except OSError:
+        pass
+    for p in named:
+        if p == "*":
+            continue
+        found = os.path.exists(os.path.join(src, p)) or os.path.exists(os.path.join(build, p)) or \
+            any(t.endswith("/" + p) and os.path.exists(t) for t in taken)
+        check(found, "the copyright notice names %s, which is neither in the sources nor in %s"
+              % (p, build))
 
 
 def check_tree(root):
@@ -185,6 +214,8 @@ def main():
             r = run(["dpkg-deb", "-x", deb, root])
             check(r.returncode == 0, "dpkg-deb -x: %s" % r.stderr.strip())
             binary = check_tree(root)
+            check_copyright(os.path.join(root, "usr", "share", "doc", "tarnwick", "copyright"),
+                            os.path.dirname(deb))
             emulator = ["--emulator", args.emulator] if args.emulator else []
             r = run([sys.executable, e2e, "--binary", binary, "--case", "left_click"] + emulator,
                     cwd=work)

@@ -159,8 +159,11 @@ class Session:
                    "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts", "vt63",
                    "-logfile", os.path.join(self.workdir, "xorg.log")]
         else:
+            # -noreset: Xvfb otherwise resets when its last client leaves
+            # (the script's own xrandr or xdotool), and a program that
+            # connects meanwhile is refused.
             cmd = ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "%dx%dx24" % size,
-                   "-nolisten", "tcp"]
+                   "-noreset", "-nolisten", "tcp"]
         if self.shm is False:
             cmd += ["-extension", "MIT-SHM"]
         self.xvnc = subprocess.Popen(
