@@ -1021,18 +1021,27 @@ def case_weston_headless(s):
     check_no_seat(s, [s.binary], "tarnwick", 10)
 
 
-def case_monitors_two_copies(s):
-    """Two copies on one monitor, the first ending first: the first puts
-    the monitor back, and the second, which found it at 640x480 and so
-    switched nothing, covers it again at 1024x768 with the frame in its
-    middle; a left click then ends the second with the layout as it was at
-    the start."""
+def start_first_copy(s):
+    """The two-copies cases' start: the two-monitor Xorg, the program on
+    DUMMY0, and that first copy set aside so that the Session starts the
+    second; returns the layout to come back to (xrandr --verbose), the first
+    copy and its stderr."""
     s.start_server("Xorg")
     before = lay_out(s, "DUMMY0")
     want = verbose(s)
     start_on_monitors(s, before, "DUMMY0")
     first, first_err = s.prog, s.prog_err
     s.prog, s.prog_err = None, None
+    return want, first, first_err
+
+
+def case_monitors_two_copies(s):
+    """Two copies on one monitor, the first ending first: the first puts
+    the monitor back, and the second, which found it at 640x480 and so
+    switched nothing, covers it again at 1024x768 with the frame in its
+    middle; a left click then ends the second with the layout as it was at
+    the start."""
+    want, first, first_err = start_first_copy(s)
     try:
         start_in(s, s.env)
         # The second copy's window up, then a moment: the first must end
@@ -1086,12 +1095,7 @@ def two_copies_quick_end_case(when):
         paused = when != "at_start"
         if paused and getattr(s, "grab_pause", None) is None:
             raise Skip("the grab pause library is not built (--grab-pause)")
-        s.start_server("Xorg")
-        before = lay_out(s, "DUMMY0")
-        want = verbose(s)
-        start_on_monitors(s, before, "DUMMY0")
-        first, first_err = s.prog, s.prog_err
-        s.prog, s.prog_err = None, None
+        want, first, first_err = start_first_copy(s)
         try:
             env = s.env
             if paused:
