@@ -22,6 +22,7 @@ import subprocess
 import time
 
 from checks import Failure
+from run_e2e import stop
 
 ENGINES = ("chromium", "firefox", "webkit")
 
@@ -43,20 +44,9 @@ def start_xvfb(screen):
     with os.fdopen(r) as f:
         number = f.readline().strip()
     if not number:
-        stop(xvfb)
+        stop(xvfb, 10)
         raise Failure("Xvfb gave no display number")
     return xvfb, ":" + number
-
-
-def stop(p):
-    if p is None or p.poll() is not None:
-        return
-    p.terminate()
-    try:
-        p.wait(10)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        p.wait()
 
 
 class SeleniumBrowser:
@@ -186,7 +176,7 @@ class WebKit(SeleniumBrowser):
             d = webdriver.WebKitGTK(executable_path=driver, options=o,
                                     service_log_path=os.path.join(work, "webkitdriver.log"))
         except Exception:
-            stop(self.xvfb)
+            stop(self.xvfb, 10)
             raise
         finally:
             if saved is None:
@@ -202,7 +192,7 @@ class WebKit(SeleniumBrowser):
 
     def close(self):
         super().close()
-        stop(self.xvfb)
+        stop(self.xvfb, 10)
 
 
 class Firefox:
@@ -284,8 +274,8 @@ class Firefox:
                 self.ws.close()
         except Exception:
             pass
-        stop(self.p)
-        stop(self.xvfb)
+        stop(self.p, 10)
+        stop(self.xvfb, 10)
         if self.log is not None:
             self.log.close()
 
