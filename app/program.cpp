@@ -1,12 +1,11 @@
 #include "app/program.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <utility>
 
 #include "app/loop_meter.h"
+#include "platform/verbose.h"
 #include "window/form1.h"
 
 namespace tw {
@@ -18,9 +17,7 @@ int RunProgram(std::unique_ptr<Backend> backend, const std::string& open_error) 
   }
   // Asked for the start-up's notes, the program also says at its end what
   // each phase of the frame loop cost.
-  const char* verbose = std::getenv("TARNWICK_VERBOSE");
-  if (verbose != nullptr && *verbose != '\0' && std::strcmp(verbose, "0") != 0)
-    backend = std::make_unique<LoopMeter>(std::move(backend));
+  if (VerboseWanted()) backend = std::make_unique<LoopMeter>(std::move(backend));
   try {
     // Lives until the process ends inside Unload; never destroyed.
     std::unique_ptr<Form1> form = std::make_unique<Form1>(*backend);

@@ -48,12 +48,12 @@ declare -A may_include=(
   [render]="raster/ helpers/ sprites/ render/ platform/backend.h"
   [display]="raster/ helpers/ display/ platform/backend.h"
   [window]="raster/ resources/ helpers/ sprites/ render/ display/ window/ platform/backend.h"
-  [platform]="raster/ platform/backend.h platform/guard_decision.h platform/present_"
+  [platform]="raster/ platform/backend.h platform/guard_decision.h platform/present_ platform/verbose.h"
   [platform/x11]="raster/ platform/backend.h platform/guard_decision.h platform/present_ platform/x11/"
   [platform/wayland]="raster/ platform/backend.h platform/wayland/"
   [platform/win32]="raster/ platform/backend.h platform/guard_decision.h platform/present_ platform/win32/"
   [platform/web]="raster/ platform/backend.h platform/present_ platform/web/"
-  [platform/sdl]="raster/ platform/backend.h platform/present_ platform/sdl/ platform/x11/ platform/wayland/"
+  [platform/sdl]="raster/ platform/backend.h platform/present_ platform/verbose.h platform/sdl/ platform/x11/ platform/wayland/"
   [app]="raster/ resources/ helpers/ sprites/ render/ display/ window/ platform/ app/"
 )
 upward=()

@@ -26,6 +26,7 @@
 #include "platform/sdl/start.h"
 #include "platform/sdl/video_driver.h"
 #include "platform/sdl/window_system.h"
+#include "platform/verbose.h"
 #include "platform/wayland/probe.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/guardian.h"
@@ -64,13 +65,6 @@ void Catch(int sig, void (*handler)(int)) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(sig, &sa, nullptr);
-}
-
-// Whether the start-up's own notes go to stderr: TARNWICK_VERBOSE set to
-// anything but nothing or 0.
-bool VerboseStart() {
-  const char* v = std::getenv("TARNWICK_VERBOSE");
-  return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
 }
 
 // MouseDown's button code of an SDL button.
@@ -151,7 +145,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowSpec& settings, std::st
   const DriverEnvironment& env = start.env;
   const DriverChoice& choice = start.choice;
   std::unique_ptr<SdlBackend> b(new SdlBackend);
-  b->verbose_ = VerboseStart();
+  b->verbose_ = VerboseWanted();
   b->StartGuardian(env, choice);
   if (!b->StartVideo(start, error)) return nullptr;
   std::unique_ptr<x11::Monitors> monitors = b->OpenMonitors(env);
